@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the cross-compiled Windows tests under wine inside a private Xvfb. One wine prefix per build
+# folder: its first start initialises it, later runs reuse it.
+set -euo pipefail
+build_dir=$1
+exe=$build_dir/nibblet_windows_tests.exe
+[ -f "$exe" ] || { echo "wine-test: $exe was not built" >&2; exit 1; }
+export WINEPREFIX=$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/xvfb.sh
+source "$here/xvfb.sh"
+start_private_xvfb
+trap stop_private_xvfb EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+cd "$build_dir"
+wine "$exe" --gtest_color=no "${@:2}"

@@ -1,0 +1,27 @@
+// The single-instance guard: the first copy holds it for its whole life; a later copy signals the
+// first one to open its settings window and ends.
+#pragma once
+
+#include <memory>
+
+namespace nibblet::platform {
+
+// The open-settings signal as the first copy sees it. Signals given while one is pending collapse.
+class OpenSettingsEvent {
+ public:
+  virtual ~OpenSettingsEvent() = default;
+  // Blocks until signalled; false when the wait failed (the waiter then gives up).
+  virtual bool wait() = 0;
+};
+
+struct GuardOutcome {
+  // Another copy holds the guard; it has been signalled (when it could be) and this copy must end.
+  bool second_copy = false;
+  // The first copy's event; empty when it could not be created.
+  std::unique_ptr<OpenSettingsEvent> event;
+};
+
+// Takes the guard, or signals the copy that holds it. Reads no configuration.
+GuardOutcome take_single_instance_guard();
+
+}  // namespace nibblet::platform

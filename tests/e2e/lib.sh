@@ -1,0 +1,101 @@
+# Sourced by the end-to-end tests: a private X server, a sandbox for the program's files (temp
+# folder, runtime folder, configuration), and helpers to start the real binary and read its files.
+set -euo pipefail
+
+E2E_NAME=$(basename "$0" .test.sh)
+source "$NIBBLET_SOURCE_DIR/scripts/xvfb.sh"
+
+E2E_WORK=$(mktemp -d "/tmp/nibblet-e2e-$E2E_NAME.XXXXXX")
+E2E_ARTIFACTS=${NIBBLET_BUILD_DIR:-/tmp}/e2e-artifacts/$E2E_NAME
+mkdir -p "$E2E_WORK/tmp" "$E2E_WORK/run" "$E2E_WORK/appdata" "$E2E_WORK/home" "$E2E_ARTIFACTS"
+chmod 700 "$E2E_WORK/run"
+export TMPDIR=$E2E_WORK/tmp XDG_RUNTIME_DIR=$E2E_WORK/run APPDATA=$E2E_WORK/appdata HOME=$E2E_WORK/home
+unset NIBBLET_SIM_INPUT NIBBLET_AUTO_SETTINGS DBUS_SESSION_BUS_ADDRESS
+E2E_LOG=$TMPDIR/nibblet_debug.log
+E2E_CONFIG=$APPDATA/Nibblet/config.json
+E2E_PIDS=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  cp "$E2E_LOG" "$E2E_ARTIFACTS/" 2>/dev/null || true
+  stop_private_xvfb
+  rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL ($E2E_NAME): $*" >&2
+  if [ -f "$E2E_LOG" ]; then
+    echo "--- debug log ---" >&2
+    tail -n 40 "$E2E_LOG" >&2
+  fi
+  exit 1
+}
+
+# Starts the X server; extra arguments go to Xvfb.
+e2e_start_x() { start_private_xvfb "$@"; }
+
+# Writes a configuration file (JSON text) before the program starts.
+e2e_write_config() {
+  mkdir -p "$(dirname "$E2E_CONFIG")"
+  printf '%s' "$1" > "$E2E_CONFIG"
+}
+
+# Starts a binary in the background (E2E_PID) and waits for its first log line.
+e2e_start() {
+  local bin=$1
+  shift
+  "$bin" "$@" > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt" &
+  E2E_PID=$!
+  E2E_PIDS+=("$E2E_PID")
+  wait_for_log "startup: webview2=" 20
+}
+
+# wait_for_log PATTERN SECONDS: waits until the debug log has a line matching the extended regex.
+wait_for_log() {
+  local pattern=$1 seconds=${2:-10} i
+  for i in $(seq 1 $((seconds * 10))); do
+    if [ -f "$E2E_LOG" ] && grep -Eq -- "$pattern" "$E2E_LOG"; then return 0; fi
+    sleep 0.1
+  done
+  fail "no log line matching '$pattern' within ${seconds}s"
+}
+
+# count_log PATTERN: how many log lines match.
+count_log() { grep -Ec -- "$1" "$E2E_LOG" 2>/dev/null || true; }
+
+# config_value KEY: the value of one key of the configuration file, as JSON text.
+config_value() {
+  node -e 'const c = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+           process.stdout.write(JSON.stringify(c[process.argv[2]]))' "$E2E_CONFIG" "$1"
+}
+
+# wait_for_config KEY VALUE SECONDS
+wait_for_config() {
+  local key=$1 want=$2 seconds=${3:-10} i got=""
+  for i in $(seq 1 $((seconds * 10))); do
+    got=$(config_value "$key" 2>/dev/null || true)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "config $key is '$got', wanted '$want' within ${seconds}s"
+}
+
+# The window id of the program's window with this title (first match).
+window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+
+# window_geometry ID: prints "x y width height" of the window on the root window.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                            /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# screenshot FILE: the whole screen as PNG.
+screenshot() { /usr/bin/import -window root "$1"; }
+
+# pixel FILE X Y: "r,g,b,a" of one pixel (0-255).
+pixel() {
+  /usr/bin/convert "$1" -alpha on -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)],%[fx:int(255*p{$2,$3}.a)]" info:
+}

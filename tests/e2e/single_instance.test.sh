@@ -1,0 +1,25 @@
+# A second copy started while the first runs ends with exit code 0 within a second, without reading
+# (or rewriting) the configuration, and makes the first copy open its settings window.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+e2e_start "$NIBBLET_BIN"
+wait_for_log "startup: webview2=" 20
+[ -f "$E2E_CONFIG" ] || fail "the first copy did not write its configuration"
+
+# A file the second copy would replace with the defaults if it read it.
+printf 'not a configuration' > "$E2E_CONFIG"
+start=$(date +%s%N)
+set +e
+"$NIBBLET_BIN"
+code=$?
+set -e
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$code" -eq 0 ] || fail "second copy ended with $code"
+[ "$elapsed_ms" -lt 1000 ] || fail "second copy took ${elapsed_ms} ms"
+[ "$(cat "$E2E_CONFIG")" = "not a configuration" ] || fail "second copy touched the configuration"
+[ ! -e "$E2E_CONFIG.bak" ] || fail "second copy read the configuration"
+
+wait_for_log "open_settings: begin" 10
+wait_for_log "open_settings: window created" 15
+kill -0 "$E2E_PID" || fail "the first copy ended"
+echo "single_instance: second copy ended in ${elapsed_ms} ms"
