@@ -1,0 +1,861 @@
+// The pet page controller driven end to end without a page: a fake bridge, clock, document,
+// renderer, sound kit and model list stand in for the web view and the other modules.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { startPetPage, REST_LINES } from '../../ui/main.js';
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+function fakeClock(start = 10000) {
+  const clock = {
+    t: start,
+    timers: [],
+    seq: 0,
+    now: () => clock.t,
+    setTimeout(fn, ms) {
+      clock.seq += 1;
+      clock.timers.push({ id: clock.seq, at: clock.t + ms, fn, every: 0 });
+      return clock.seq;
+    },
+    setInterval(fn, ms) {
+      clock.seq += 1;
+      clock.timers.push({ id: clock.seq, at: clock.t + ms, fn, every: ms });
+      return clock.seq;
+    },
+    clearTimeout(id) {
+      clock.timers = clock.timers.filter((timer) => timer.id !== id);
+    },
+    // Runs every timer due up to `target`, in time order, letting promises settle after each.
+    async advanceTo(target) {
+      for (;;) {
+        const due = clock.timers.filter((timer) => timer.at <= target).sort((a, b) => a.at - b.at || a.id - b.id);
+        if (due.length === 0) break;
+        const timer = due[0];
+        clock.t = timer.at;
+        if (timer.every) timer.at += timer.every;
+        else clock.timers = clock.timers.filter((other) => other !== timer);
+        timer.fn();
+        await settle();
+      }
+      clock.t = target;
+      await settle();
+    },
+    advance(ms) {
+      return clock.advanceTo(clock.t + ms);
+    },
+  };
+  return clock;
+}
+
+// replies: command -> value, or a function of the arguments that returns a value or throws.
+function fakeBridge(replies) {
+  const bridge = {
+    calls: [],
+    subscribed: [],
+    handlers: new Map(),
+    listenReply: () => Promise.resolve(),
+    invoke(cmd, args) {
+      bridge.calls.push(args === undefined ? { cmd } : { cmd, args });
+      const reply = replies[cmd];
+      if (typeof reply === 'function') {
+        try {
+          return Promise.resolve(reply(args));
+        } catch (err) {
+          return Promise.reject(err);
+        }
+      }
+      return Promise.resolve(reply === undefined ? null : reply);
+    },
+    listen(name, handler) {
+      bridge.subscribed.push(name);
+      bridge.handlers.set(name, handler);
+      return bridge.listenReply(name);
+    },
+    emit(name, payload) {
+      const handler = bridge.handlers.get(name);
+      if (handler) handler({ event: name, payload });
+    },
+    named(cmd) {
+      return bridge.calls.filter((call) => call.cmd === cmd);
+    },
+    logs() {
+      return bridge.named('debug_log').map((call) => call.args.msg);
+    },
+  };
+  return bridge;
+}
+
+function fakeElement(extra = {}) {
+  const el = {
+    style: {},
+    listeners: [],
+    addEventListener(type, fn, options) {
+      el.listeners.push({ type, fn, options });
+    },
+    dispatch(type, fields = {}) {
+      const ev = { type, defaultPrevented: false, preventDefault() { ev.defaultPrevented = true; }, ...fields };
+      for (const l of el.listeners) if (l.type === type) l.fn(ev);
+      return ev;
+    },
+    ...extra,
+  };
+  return el;
+}
+
+const MODEL_IDS = ['classic', 'shiba', 'cat'];
+
+function fakeModules(record) {
+  class DoodleRenderer {
+    constructor(canvas) {
+      record.rendererCanvas = canvas;
+      record.renderer = this;
+      this.frames = [];
+    }
+    render(dt, params) {
+      if (record.renderThrows) throw new Error('boom');
+      this.frames.push({ dt, params });
+    }
+  }
+  class SoundKit {
+    constructor(isEnabled) {
+      record.sound = this;
+      this.isEnabled = isEnabled;
+      this.played = [];
+    }
+    typing() {
+      this.played.push(['typing', this.isEnabled()]);
+    }
+    muyu() {
+      this.played.push(['muyu', this.isEnabled()]);
+    }
+    restAlert() {
+      this.played.push(['restAlert', this.isEnabled()]);
+    }
+  }
+  return {
+    DoodleRenderer,
+    SoundKit,
+    applyStyle: (style) => record.styles.push(style),
+    getModel: (id) => {
+      const known = MODEL_IDS.includes(id) ? id : MODEL_IDS[0];
+      return { id: known, style: { character: known, ink: `ink-${known}` } };
+    },
+  };
+}
+
+const DEFAULT_CFG = {
+  idle_timeout_secs: 4,
+  anim_speed: 'normal',
+  scale: 0.65,
+  opacity: 1,
+  click_through: false,
+  sound_enabled: true,
+  model_id: 'classic',
+  usage_count: 0,
+  rest_reminder: true,
+  rest_interval: 1000,
+  pos_x: -1,
+  pos_y: -1,
+  debug_dump: false,
+};
+
+// Starts the page. Returns the pieces and `frame(t)`, which runs timers up to t and then the
+// animation frame the page last asked for.
+async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeStart } = {}) {
+  const clock = fakeClock();
+  const record = { styles: [], warnings: [], rafs: [] };
+  const config = { ...DEFAULT_CFG, ...cfg };
+  const bridge = fakeBridge({ get_config: () => structuredClone(config), ...replies });
+  if (listenReply) bridge.listenReply = listenReply;
+  const canvas = fakeElement({ toDataURL: (type) => `data:${type};base64,AAAA` });
+  const stage = fakeElement();
+  const env = {
+    bridge,
+    document: { getElementById: (id) => ({ pet: canvas, stage })[id] ?? null },
+    loadModules: async () => fakeModules(record),
+    now: clock.now,
+    setTimeout: clock.setTimeout,
+    clearTimeout: clock.clearTimeout,
+    setInterval: clock.setInterval,
+    requestAnimationFrame: (fn) => record.rafs.push(fn),
+    getComputedStyle: (el) => ({ opacity: el.style.opacity ?? '1' }),
+    random: random || Math.random,
+    console: { warn: (...args) => record.warnings.push(args) },
+  };
+  if (beforeStart) beforeStart({ bridge, clock, record });
+  const started = startPetPage(env);
+  const page = {
+    bridge,
+    clock,
+    record,
+    canvas,
+    stage,
+    started,
+    get frames() {
+      return record.renderer.frames;
+    },
+    get lastParams() {
+      const frames = record.renderer.frames;
+      return frames[frames.length - 1].params;
+    },
+    async frame(t) {
+      await clock.advanceTo(t);
+      const fn = record.rafs.shift();
+      assert.ok(fn, 'the page asked for no animation frame');
+      fn(t);
+    },
+    key(key) {
+      bridge.emit('pet://key', { key });
+    },
+    click() {
+      bridge.emit('pet://click', { button: 'left' });
+    },
+    usageSent() {
+      return bridge.named('add_usage').map((call) => call.args.delta);
+    },
+  };
+  if (!listenReply) await started;
+  return page;
+}
+
+describe('start-up', () => {
+  test('calls the native side in order and draws only after every subscription stands', async () => {
+    const page = await startPage({ cfg: { opacity: 0.65, model_id: 'shiba' } });
+    const { bridge, record } = page;
+    assert.deepEqual(
+      bridge.calls.map((call) => call.cmd),
+      ['get_config', 'debug_log', 'debug_log'],
+    );
+    assert.deepEqual(bridge.logs(), ['cfg loaded, debug_dump=false, opacity=0.65', 'renderer created, model=shiba']);
+    assert.deepEqual(bridge.subscribed, [
+      'pet://state',
+      'pet://key',
+      'pet://click',
+      'pet://mouse',
+      'pet://config',
+      'pet://listener-error',
+    ]);
+    assert.equal(record.rendererCanvas, page.canvas);
+    assert.deepEqual(record.styles, [{ character: 'shiba', ink: 'ink-shiba' }]);
+    assert.equal(page.canvas.style.opacity, '0.65');
+    assert.deepEqual(
+      page.stage.listeners.map((l) => l.type),
+      ['mousedown', 'contextmenu', 'wheel'],
+    );
+    assert.equal(record.rafs.length, 1);
+    assert.equal(record.renderer.frames.length, 0);
+  });
+
+  test('each subscription is awaited before the next, and no frame is asked for before the last', async () => {
+    const pending = [];
+    const page = await startPage({
+      listenReply: () => new Promise((resolve) => pending.push(resolve)),
+    });
+    for (let i = 1; i <= 6; i += 1) {
+      await settle();
+      assert.equal(page.bridge.subscribed.length, i);
+      assert.equal(page.record.rafs.length, 0);
+      pending[i - 1]();
+    }
+    await page.started;
+    assert.equal(page.record.rafs.length, 1);
+  });
+
+  test('a refused configuration stops the page before anything else', async () => {
+    const page = await startPage({
+      replies: {
+        get_config: () => {
+          throw 'no config';
+        },
+      },
+      listenReply: () => Promise.resolve(),
+    });
+    await assert.rejects(page.started, (err) => err === 'no config');
+    assert.deepEqual(page.bridge.subscribed, []);
+    assert.equal(page.record.rafs.length, 0);
+    assert.equal(page.record.renderer, undefined);
+  });
+
+  test('a refused subscription stops the rest: no later subscriptions, handlers, timers or frames', async () => {
+    const page = await startPage({
+      cfg: { debug_dump: true },
+      listenReply: (name) => (name === 'pet://click' ? Promise.reject('denied') : Promise.resolve()),
+    });
+    await assert.rejects(page.started, (err) => err === 'denied');
+    assert.deepEqual(page.bridge.subscribed, ['pet://state', 'pet://key', 'pet://click']);
+    assert.equal(page.stage.listeners.length, 0);
+    assert.equal(page.clock.timers.length, 0);
+    assert.equal(page.record.rafs.length, 0);
+  });
+
+  test('a missing bridge fails at once without calling anything', async () => {
+    const record = { styles: [] };
+    await assert.rejects(
+      startPetPage({
+        bridge: undefined,
+        document: { getElementById: () => null },
+        loadModules: async () => fakeModules(record),
+        now: () => 0,
+        console,
+      }),
+      TypeError,
+    );
+  });
+
+  test('a configuration without opacity shows the canvas fully opaque', async () => {
+    const page = await startPage({ cfg: { opacity: undefined } });
+    assert.equal(page.canvas.style.opacity, '1');
+    assert.equal(page.bridge.logs()[0], 'cfg loaded, debug_dump=false, opacity=undefined');
+  });
+});
+
+describe('keys, clicks and the pointer', () => {
+  test('a key lights its label, clicks and counts; a key without a label clicks and counts only', async () => {
+    const page = await startPage();
+    await page.frame(10010);
+    page.key('KeyA');
+    await page.frame(10100);
+    assert.equal(page.lastParams.lastKey, 'A');
+    assert.ok(Math.abs(page.lastParams.keyAge - 0.09) < 1e-9);
+    page.clock.t = 10200;
+    page.key('PrintScreen');
+    page.key('Unknown(92)');
+    await page.frame(10300);
+    assert.equal(page.lastParams.lastKey, 'A');
+    assert.ok(Math.abs(page.lastParams.keyAge - 0.29) < 1e-9);
+    assert.deepEqual(
+      page.record.sound.played.map(([name]) => name),
+      ['typing', 'typing', 'typing'],
+    );
+    await page.clock.advance(5000);
+    assert.deepEqual(page.usageSent(), [3]);
+  });
+
+  test('before any key or click the ages are huge', async () => {
+    const page = await startPage();
+    await page.frame(10016);
+    assert.ok(page.lastParams.keyAge > 999000);
+    assert.ok(page.lastParams.clickAge > 999000);
+    assert.equal(page.lastParams.lastKey, null);
+  });
+
+  test('typing intensity follows the presses of the last 600 ms', async () => {
+    const page = await startPage();
+    await page.frame(10000);
+    for (let i = 0; i < 5; i += 1) page.key('KeyA');
+    await page.frame(10050); // dt 0.05: a step of min(1, 8 * 0.05) = 0.4 toward the target
+    assert.ok(Math.abs(page.lastParams.intensity - 0.5 * 0.4) < 1e-9);
+    for (let i = 0; i < 5; i += 1) page.key('KeyB');
+    await page.frame(10100);
+    assert.ok(Math.abs(page.lastParams.intensity - (0.2 + (1 - 0.2) * 0.4)) < 1e-9);
+    // 600 ms after the last press the target is 0 and the intensity loses 40 % a frame.
+    await page.frame(10651);
+    const before = page.lastParams.intensity;
+    await page.frame(10701);
+    assert.ok(Math.abs(page.lastParams.intensity - before * 0.6) < 1e-9);
+  });
+
+  test('a left click counts and restarts the click age', async () => {
+    const page = await startPage();
+    page.clock.t = 10100;
+    page.click();
+    await page.frame(10350);
+    assert.ok(Math.abs(page.lastParams.clickAge - 0.25) < 1e-9);
+    await page.clock.advance(3000);
+    assert.deepEqual(page.usageSent(), [1]);
+  });
+
+  test('the head eases toward the last pointer position and stays there', async () => {
+    const page = await startPage();
+    await page.frame(10000);
+    page.bridge.emit('pet://mouse', { rx: 1.2, ry: -0.6, inside: false });
+    await page.frame(10000 + 1000 / 60);
+    assert.ok(Math.abs(page.lastParams.headX - 0.2) < 1e-9, `${page.lastParams.headX}`); // a sixth
+    assert.ok(Math.abs(page.lastParams.headY + 0.1) < 1e-9);
+    for (let t = 10050; t < 13000; t += 50) await page.frame(t);
+    assert.ok(Math.abs(page.lastParams.headX - 1.2) < 1e-6);
+    page.bridge.emit('pet://mouse', { inside: true });
+    for (let t = 13000; t < 16000; t += 50) await page.frame(t);
+    assert.ok(Math.abs(page.lastParams.headX) < 1e-6, 'missing values count as 0');
+  });
+
+  test('pointer movement moves the drawn mouse the other way, held to the pad', async () => {
+    const page = await startPage();
+    await page.frame(10000);
+    page.bridge.emit('pet://mouse', { rx: 0, ry: 0, dx: 310, dy: 260, inside: true });
+    await page.frame(10001);
+    assert.ok(Math.abs(page.lastParams.mouseX + 0.5) < 1e-12);
+    assert.ok(Math.abs(page.lastParams.mouseY + 0.5) < 1e-12);
+    page.bridge.emit('pet://mouse', { rx: 0, ry: 0, dx: 620, dy: -2000, inside: true });
+    await page.frame(10002);
+    assert.equal(page.lastParams.mouseX, -1);
+    assert.equal(page.lastParams.mouseY, 1);
+    // Only dx: the drawn mouse stays.
+    page.bridge.emit('pet://mouse', { rx: 0, ry: 0, dx: 100, inside: true });
+    await page.frame(10003);
+    assert.equal(page.lastParams.mouseX, -1);
+  });
+
+  test('1000 ms after the last movement the drawn mouse eases back while the head keeps its target', async () => {
+    const page = await startPage();
+    await page.frame(10000);
+    page.bridge.emit('pet://mouse', { rx: 1, ry: 0, dx: 620, dy: 0, inside: true });
+    for (let t = 10050; t <= 11000; t += 50) await page.frame(t);
+    assert.equal(page.lastParams.mouseX, -1, 'held until 1000 ms have passed');
+    await page.frame(11050);
+    assert.ok(Math.abs(page.lastParams.mouseX + (1 - 2.2 * 0.05)) < 1e-12);
+    for (let t = 11100; t <= 16000; t += 50) await page.frame(t);
+    assert.ok(Math.abs(page.lastParams.mouseX) < 1e-3);
+    assert.ok(Math.abs(page.lastParams.headX - 1) < 1e-9);
+  });
+
+  test('the sound switch is asked at every sound and follows the configuration at once', async () => {
+    const page = await startPage({ cfg: { sound_enabled: false } });
+    page.key('KeyA');
+    page.bridge.emit('pet://config', { ...DEFAULT_CFG, sound_enabled: true });
+    page.key('KeyB');
+    assert.deepEqual(page.record.sound.played, [
+      ['typing', false],
+      ['typing', true],
+    ]);
+  });
+
+  test('a state event changes the drawn state; nonsense payloads change nothing', async () => {
+    const page = await startPage();
+    await page.frame(10000);
+    assert.equal(page.lastParams.state, 'busy');
+    page.bridge.emit('pet://state', { state: 'daze' });
+    await page.frame(10040);
+    assert.equal(page.lastParams.state, 'daze');
+    page.bridge.emit('pet://state', null);
+    page.bridge.emit('pet://state', { state: 3 });
+    await page.frame(10080);
+    assert.equal(page.lastParams.state, 'daze');
+  });
+
+  test('a listener error is a console warning and nothing more', async () => {
+    const page = await startPage();
+    page.bridge.emit('pet://listener-error', { message: 'hook failed' });
+    assert.deepEqual(page.record.warnings, [['[认真的团子] hook failed']]);
+    assert.equal(page.bridge.calls.length, 3);
+  });
+});
+
+describe('input batches', () => {
+  test('inputs at 0 s, 1 s and 2.5 s go out as one batch of 3 at 3 s; one at 3.2 s starts another', async () => {
+    const page = await startPage();
+    const t0 = page.clock.t;
+    page.key('KeyA');
+    await page.clock.advanceTo(t0 + 1000);
+    page.click();
+    await page.clock.advanceTo(t0 + 2500);
+    page.key('Space');
+    await page.clock.advanceTo(t0 + 2999);
+    assert.deepEqual(page.usageSent(), []);
+    await page.clock.advanceTo(t0 + 3000);
+    assert.deepEqual(page.usageSent(), [3]);
+    await page.clock.advanceTo(t0 + 3200);
+    page.key('KeyB');
+    await page.clock.advanceTo(t0 + 6199);
+    assert.deepEqual(page.usageSent(), [3]);
+    await page.clock.advanceTo(t0 + 6200);
+    assert.deepEqual(page.usageSent(), [3, 1]);
+  });
+
+  test('a failed batch is kept and goes out with the next one, 3000 ms after its first input', async () => {
+    let fail = true;
+    const page = await startPage({
+      replies: {
+        add_usage: ({ delta }) => {
+          if (fail) throw 'disk full';
+          return 100 + delta;
+        },
+      },
+    });
+    for (let i = 0; i < 5; i += 1) page.key('KeyA');
+    await page.clock.advance(3000);
+    assert.deepEqual(page.usageSent(), [5]);
+    assert.deepEqual(page.record.warnings, [['[认真的团子] 计数落盘失败', 'disk full']]);
+    // Nothing is retried on its own.
+    await page.clock.advance(20000);
+    assert.deepEqual(page.usageSent(), [5]);
+    fail = false;
+    const first = page.clock.t;
+    page.key('KeyB');
+    await page.clock.advance(1000);
+    page.click();
+    await page.clock.advanceTo(first + 2999);
+    assert.deepEqual(page.usageSent(), [5]);
+    await page.clock.advanceTo(first + 3000);
+    assert.deepEqual(page.usageSent(), [5, 7]);
+    await page.clock.advance(10000);
+    assert.deepEqual(page.usageSent(), [5, 7]);
+  });
+
+  test('25 typed keys reach the native counter as 25', async () => {
+    const page = await startPage();
+    for (let i = 0; i < 25; i += 1) {
+      page.key('KeyA');
+      await page.clock.advance(150);
+    }
+    await page.clock.advance(3000);
+    assert.equal(
+      page.usageSent().reduce((a, b) => a + b, 0),
+      25,
+    );
+    assert.ok(page.usageSent().length >= 2);
+  });
+});
+
+describe('rest reminders', () => {
+  test('crossing the interval shows a line of pool 1, rings, shakes and drums for 5 s', async () => {
+    const page = await startPage({ cfg: { usage_count: 999 } });
+    await page.frame(10000);
+    page.key('KeyA');
+    await page.frame(10016);
+    assert.equal(page.frames.length, 1, 'muyu is drawn at most every 33 ms');
+    await page.frame(10040);
+    const p = page.lastParams;
+    assert.equal(p.state, 'muyu');
+    assert.ok(REST_LINES[0].includes(p.restText), p.restText);
+    assert.equal(p.restDur, 5);
+    assert.ok(Math.abs(p.restAge - 0.04) < 1e-9);
+    assert.deepEqual(
+      page.record.sound.played.map(([name]) => name),
+      ['typing', 'restAlert'],
+    );
+    assert.deepEqual(page.bridge.named('nudge_window'), [{ cmd: 'nudge_window' }]);
+    // Typing on during the reminder: still the wooden fish and the bubble.
+    for (let t = 10050; t < 14990; t += 50) {
+      page.key('KeyB');
+      await page.frame(t);
+    }
+    assert.equal(page.lastParams.state, 'muyu');
+    assert.equal(page.lastParams.restText, p.restText);
+    await page.frame(15001);
+    assert.equal(page.lastParams.state, 'busy');
+    assert.equal(page.lastParams.restText, null);
+    assert.equal(page.lastParams.restAge, 0);
+  });
+
+  test('the onKnock callback plays the wooden-fish knock', async () => {
+    const page = await startPage();
+    await page.frame(10000);
+    page.lastParams.onKnock();
+    assert.deepEqual(page.record.sound.played, [['muyu', true]]);
+  });
+
+  test('a failed shake is ignored', async () => {
+    const page = await startPage({
+      cfg: { usage_count: 999 },
+      replies: {
+        nudge_window: () => {
+          throw 'busy';
+        },
+      },
+    });
+    page.click();
+    await settle();
+    assert.equal(page.bridge.named('nudge_window').length, 1);
+    assert.deepEqual(page.record.warnings, []);
+  });
+
+  test('a left press ends a reminder at once; other buttons do not', async () => {
+    const page = await startPage({ cfg: { usage_count: 999 } });
+    await page.frame(10000);
+    page.click();
+    page.stage.dispatch('mousedown', { button: 2 });
+    await page.frame(10100);
+    assert.equal(page.lastParams.state, 'muyu');
+    page.stage.dispatch('mousedown', { button: 0 });
+    await page.frame(10200);
+    assert.equal(page.lastParams.state, 'busy');
+    assert.equal(page.lastParams.restText, null);
+  });
+
+  test('tiers pick the pools: 4999 stored shows nothing at start, 5000 from pool 2, 9000 from pool 3', async () => {
+    const page = await startPage({ cfg: { usage_count: 4999 } });
+    await page.frame(10000);
+    assert.equal(page.lastParams.restText, null);
+    page.key('KeyA');
+    await page.frame(10040);
+    assert.ok(REST_LINES[1].includes(page.lastParams.restText), page.lastParams.restText);
+    for (let i = 0; i < 3999; i += 1) page.click();
+    await page.frame(16000);
+    assert.equal(page.lastParams.restText, null, 'no reminder before 9000');
+    page.click();
+    await page.frame(16040);
+    assert.ok(REST_LINES[2].includes(page.lastParams.restText), page.lastParams.restText);
+  });
+
+  test('reminders off: crossings show nothing; switching them on realigns to the current count', async () => {
+    const page = await startPage({ cfg: { usage_count: 990, rest_reminder: false } });
+    for (let i = 0; i < 20; i += 1) page.click();
+    await page.frame(10000);
+    assert.equal(page.lastParams.restText, null);
+    page.bridge.emit('pet://config', { ...DEFAULT_CFG, usage_count: 0, rest_reminder: true });
+    page.click();
+    await page.frame(10050);
+    assert.equal(page.lastParams.restText, null, 'the crossing at 1000 was passed over');
+    for (let i = 0; i < 988; i += 1) page.click(); // 1999
+    await page.frame(10100);
+    assert.equal(page.lastParams.restText, null);
+    page.click(); // 2000
+    await page.frame(10150);
+    assert.ok(REST_LINES[0].includes(page.lastParams.restText));
+    assert.equal(page.bridge.named('nudge_window').length, 1);
+  });
+
+  test('an interval cut from 5000 to 1000 at 3500 reminds first at 4000', async () => {
+    const page = await startPage({ cfg: { usage_count: 3500, rest_interval: 5000 } });
+    page.bridge.emit('pet://config', { ...DEFAULT_CFG, rest_interval: 1000 });
+    for (let i = 0; i < 499; i += 1) page.click();
+    await page.frame(10000);
+    assert.equal(page.lastParams.restText, null);
+    page.click();
+    await page.frame(10050);
+    assert.ok(REST_LINES[0].includes(page.lastParams.restText));
+  });
+
+  test('two reminders in a row never show the same line, even when chance repeats itself', async () => {
+    const page = await startPage({ cfg: { usage_count: 0 }, random: () => 0 });
+    const lines = [];
+    let t = 10000;
+    for (let n = 0; n < 12; n += 1) {
+      for (let i = 0; i < 1000; i += 1) page.click();
+      t += 100;
+      await page.frame(t);
+      lines.push(page.lastParams.restText);
+    }
+    for (let i = 1; i < lines.length; i += 1) assert.notEqual(lines[i], lines[i - 1], `reminder ${i}`);
+    // Tiers 1-4, 5-8, 9-12 take their lines from their own pools.
+    lines.forEach((line, i) => assert.ok(REST_LINES[Math.min(2, Math.floor(i / 4))].includes(line), `${i}: ${line}`));
+  });
+});
+
+describe('wheel zoom', () => {
+  async function wheel(page, events, wait = 80) {
+    const results = events.map(([deltaY, deltaMode = 0]) => page.stage.dispatch('wheel', { deltaY, deltaMode }));
+    await page.clock.advance(wait);
+    return results;
+  }
+  const scalesSent = (page) => page.bridge.named('set_config').map((call) => call.args.patch);
+
+  test('the wheel handler is not passive and stops scrolling', async () => {
+    const page = await startPage();
+    const listener = page.stage.listeners.find((l) => l.type === 'wheel');
+    assert.equal(listener.options.passive, false);
+    const [ev] = await wheel(page, [[10]]);
+    assert.equal(ev.defaultPrevented, true);
+  });
+
+  const cases = [
+    { name: '100 px down: 0.65 -> 0.6', scale: 0.65, events: [[100]], sent: [{ scale: 0.6 }] },
+    { name: '3 lines count 99 px, one notch', scale: 0.65, events: [[3, 1]], sent: [{ scale: 0.6 }] },
+    { name: '-250 px: two notches up', scale: 0.65, events: [[-250]], sent: [{ scale: 0.75 }] },
+    { name: '1000 px: held to three notches', scale: 0.65, events: [[1000]], sent: [{ scale: 0.5 }] },
+    { name: '49 px: nothing', scale: 0.65, events: [[49]], sent: [] },
+    { name: 'down at 0.3: nothing', scale: 0.3, events: [[100]], sent: [] },
+    { name: 'up at 2.0: nothing', scale: 2.0, events: [[-300]], sent: [] },
+    { name: 'events within 80 ms are gathered', scale: 1, events: [[40], [40], [40]], sent: [{ scale: 0.95 }] },
+  ];
+  for (const { name, scale, events, sent } of cases) {
+    test(name, async () => {
+      const page = await startPage({ cfg: { scale } });
+      await wheel(page, events);
+      assert.deepEqual(scalesSent(page), sent);
+    });
+  }
+
+  test('one step per 80 ms; the next step starts from the scale asked for', async () => {
+    const page = await startPage();
+    page.stage.dispatch('wheel', { deltaY: 100, deltaMode: 0 });
+    await page.clock.advance(79);
+    assert.deepEqual(scalesSent(page), []);
+    await page.clock.advance(1);
+    await wheel(page, [[100]]);
+    assert.deepEqual(scalesSent(page), [{ scale: 0.6 }, { scale: 0.55 }]);
+  });
+
+  test('the configuration that comes back sets the base of the next step', async () => {
+    const page = await startPage();
+    await wheel(page, [[100]]);
+    page.bridge.emit('pet://config', { ...DEFAULT_CFG, scale: 1.0 });
+    await wheel(page, [[100]]);
+    assert.deepEqual(scalesSent(page), [{ scale: 0.6 }, { scale: 0.95 }]);
+  });
+
+  test('a refused zoom is a warning and keeps the asked-for scale', async () => {
+    const page = await startPage({
+      replies: {
+        set_config: () => {
+          throw 'save failed';
+        },
+      },
+    });
+    await wheel(page, [[100]]);
+    assert.deepEqual(page.record.warnings, [['[认真的团子] 缩放失败', 'save failed']]);
+    await wheel(page, [[100]]);
+    assert.deepEqual(scalesSent(page), [{ scale: 0.6 }, { scale: 0.55 }]);
+  });
+
+  test('the context menu is prevented', async () => {
+    const page = await startPage();
+    assert.equal(page.stage.dispatch('contextmenu').defaultPrevented, true);
+  });
+});
+
+describe('configuration changes', () => {
+  test('opacity, model and speed follow each configuration; the input count does not', async () => {
+    const page = await startPage({ cfg: { usage_count: 10 } });
+    page.bridge.emit('pet://config', {
+      ...DEFAULT_CFG,
+      opacity: 0.4,
+      model_id: 'cat',
+      anim_speed: 'slow',
+      usage_count: 5000,
+    });
+    assert.equal(page.canvas.style.opacity, '0.4');
+    assert.deepEqual(page.record.styles.at(-1), { character: 'cat', ink: 'ink-cat' });
+    await page.frame(10000);
+    assert.equal(page.lastParams.speed, 0.8);
+    page.bridge.emit('pet://config', { ...DEFAULT_CFG, opacity: undefined, model_id: 'nobody' });
+    assert.equal(page.canvas.style.opacity, '1');
+    assert.deepEqual(page.record.styles.at(-1), { character: 'classic', ink: 'ink-classic' });
+    page.click();
+    await page.clock.advance(3000);
+    assert.deepEqual(page.usageSent(), [1]);
+    // Counting went on from 10: the 1000 crossing is still ahead.
+    await page.frame(13100);
+    assert.equal(page.lastParams.restText, null);
+  });
+
+  test('a payload that is not a record is ignored', async () => {
+    const page = await startPage({ cfg: { opacity: 0.5 } });
+    page.bridge.emit('pet://config', null);
+    page.bridge.emit('pet://config', [1, 2]);
+    assert.equal(page.canvas.style.opacity, '0.5');
+    page.key('KeyA');
+    await page.frame(10000);
+    assert.equal(page.lastParams.lastKey, 'A');
+  });
+});
+
+describe('animation loop', () => {
+  test('busy draws every refresh; daze and muyu at least 33 ms apart with the real elapsed step', async () => {
+    const page = await startPage();
+    const period = 1000 / 144;
+    let t = 10000;
+    for (let i = 0; i < 144; i += 1) await page.frame((t += period));
+    assert.equal(page.frames.length, 144);
+    page.bridge.emit('pet://state', { state: 'daze' });
+    const before = page.frames.length;
+    const from = t;
+    for (let i = 0; i < 288; i += 1) await page.frame((t += period));
+    const drawn = page.frames.slice(before);
+    const stepSum = drawn.reduce((sum, f) => sum + f.dt, 0);
+    // Every fifth refresh at 144 Hz; the steps add up to the real time that passed.
+    assert.ok(drawn.length >= 55 && drawn.length <= 60, `${drawn.length} frames`);
+    assert.ok(Math.abs(stepSum - (t - from) / 1000) < 0.04, `${stepSum}`);
+    for (const f of drawn) assert.ok(f.dt >= 0.033 && f.dt <= 0.05, `${f.dt}`);
+  });
+
+  test('steps are capped at 0.05 s after a stall and never negative', async () => {
+    const page = await startPage();
+    const startedAt = page.clock.t;
+    await page.frame(startedAt - 3); // a time stamp a little before the start-up clock read
+    assert.equal(page.frames[0].dt, 0);
+    await page.frame(startedAt + 5000);
+    assert.equal(page.frames[1].dt, 0.05);
+    page.bridge.emit('pet://state', { state: 'muyu' });
+    await page.frame(startedAt + 5010);
+    assert.equal(page.frames.length, 2, 'not 33 ms since the last drawn frame');
+    await page.frame(startedAt + 9000);
+    assert.equal(page.frames[2].dt, 0.05);
+  });
+
+  test('the first drawn frame takes that frame\'s step', async () => {
+    const page = await startPage();
+    page.bridge.emit('pet://state', { state: 'daze' });
+    await page.frame(page.clock.t + 20);
+    assert.equal(page.frames.length, 1);
+    assert.ok(Math.abs(page.frames[0].dt - 0.02) < 1e-9);
+  });
+
+  test('every drawn frame gets a new, complete parameter object', async () => {
+    const page = await startPage({ cfg: { anim_speed: 'fast' } });
+    await page.frame(10020);
+    await page.frame(10040);
+    const [a, b] = page.frames.map((f) => f.params);
+    assert.notEqual(a, b);
+    assert.deepEqual(Object.keys(a).sort(), [
+      'clickAge',
+      'headX',
+      'headY',
+      'intensity',
+      'keyAge',
+      'lastKey',
+      'mouseX',
+      'mouseY',
+      'onKnock',
+      'restAge',
+      'restDur',
+      'restText',
+      'speed',
+      'state',
+    ]);
+    assert.equal(a.speed, 1.25);
+  });
+
+  test('a renderer that throws stops the loop instead of failing on every refresh', async () => {
+    const page = await startPage();
+    page.record.renderThrows = true;
+    const fn = page.record.rafs.shift();
+    assert.throws(() => fn(10020), /boom/);
+    assert.equal(page.record.rafs.length, 0);
+  });
+});
+
+describe('frame dump', () => {
+  test('with debug_dump at start: the opacity line at 1500 ms and a dump every 3000 ms', async () => {
+    const page = await startPage({ cfg: { debug_dump: true, opacity: 0.8 } });
+    assert.equal(page.bridge.logs()[0], 'cfg loaded, debug_dump=true, opacity=0.8');
+    await page.clock.advance(1499);
+    assert.equal(page.bridge.logs().length, 2);
+    await page.clock.advance(1);
+    assert.equal(page.bridge.logs()[2], 'computed canvas opacity=0.8');
+    await page.clock.advance(1500);
+    assert.deepEqual(page.bridge.named('debug_dump'), [
+      { cmd: 'debug_dump', args: { dataUrl: 'data:image/png;base64,AAAA' } },
+    ]);
+    await page.clock.advance(6000);
+    assert.equal(page.bridge.named('debug_dump').length, 3);
+    assert.equal(page.bridge.logs().length, 3);
+  });
+
+  test('a failed dump is a warning, and the next one follows', async () => {
+    const page = await startPage({
+      cfg: { debug_dump: true },
+      replies: {
+        debug_dump: () => {
+          throw 'bad data url';
+        },
+      },
+    });
+    await page.clock.advance(6000);
+    assert.equal(page.bridge.named('debug_dump').length, 2);
+    assert.deepEqual(page.record.warnings, [
+      ['[认真的团子] dump 失败', 'bad data url'],
+      ['[认真的团子] dump 失败', 'bad data url'],
+    ]);
+  });
+
+  test('without debug_dump at start there is no dump, also after it is switched on', async () => {
+    const page = await startPage();
+    page.bridge.emit('pet://config', { ...DEFAULT_CFG, debug_dump: true });
+    await page.clock.advance(10000);
+    assert.deepEqual(page.bridge.named('debug_dump'), []);
+    assert.equal(page.bridge.logs().length, 2);
+  });
+});
