@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,13 @@ void set_state(PetState state);
 
 // "state={} ms_since_input={} listener_ok={}"
 std::string status_line();
+
+// The state for the time since the last input: muyu once its whole seconds reach the timeout,
+// else daze from 400 ms, else busy.
+PetState choose_state(std::chrono::nanoseconds since_input, uint32_t idle_timeout_secs);
+
+// The ticker thread's body: a tick every 100 ms, forever.
+[[noreturn]] void run_state_ticker();
 
 // Fills the handle slot (first call wins) and starts the ticker thread.
 void start_state_machine(framework::AppHandlePtr app);

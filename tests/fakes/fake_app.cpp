@@ -5,19 +5,6 @@
 
 namespace nibblet::testing {
 
-namespace {
-
-Json monitor_json(const std::optional<framework::Monitor>& monitor) {
-  if (!monitor) return nullptr;
-  return Json{{"width", monitor->size.width},
-              {"height", monitor->size.height},
-              {"x", monitor->position.x},
-              {"y", monitor->position.y},
-              {"scale_factor", monitor->scale_factor}};
-}
-
-}  // namespace
-
 // ---- FakeWindow ----
 
 void FakeWindow::set_outer_position(framework::PhysicalPosition position) {

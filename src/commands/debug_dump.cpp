@@ -1,0 +1,66 @@
+#include "commands/debug_dump.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "commands/base64.h"
+#include "commands/debug_log.h"
+#include "config/utf8.h"
+#include "platform/temp_dir.h"
+#include "state_machine/state_machine.h"
+
+namespace nibblet {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
+
+Status write_whole_file(const fs::path& path, std::string_view bytes) {
+  errno = 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  auto failure = [] { return Error{std::generic_category().message(errno != 0 ? errno : EIO)}; };
+  if (!file) return failure();
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (file.fail()) return failure();
+  return {};
+}
+
+// The path as UTF-8 text; what cannot be shown becomes U+FFFD.
+[[maybe_unused]] std::string display_text(const std::string& native) {
+  return lossy_utf8(native);
+}
+[[maybe_unused]] std::string display_text(const std::wstring& native) {
+  // Wide paths are Windows paths: UTF-16 that may hold unpaired surrogates.
+  return lossy_utf8_from_utf16(std::u16string(native.begin(), native.end()));
+}
+
+}  // namespace
+
+Result<std::string> debug_dump(std::string_view data_url) {
+  if (data_url.size() < kPngDataUrlPrefix.size() || !data_url.starts_with(kPngDataUrlPrefix)) {
+    return Error{"bad data url"};
+  }
+  if (data_url.size() > kMaxDumpDataUrlBytes) return Error{"data url too large"};
+
+  Result<std::string> png = decode_base64(data_url.substr(kPngDataUrlPrefix.size()));
+  if (!png) return Error{png.error()};
+
+  const fs::path folder = platform::temp_dir();
+  const fs::path canvas_path = folder / "nibblet_canvas.png";
+  if (Status written = write_whole_file(canvas_path, png.value()); !written) {
+    return Error{written.error()};
+  }
+
+  const std::string status = status_line() + "\n" + unix_seconds_text();
+  if (Status written = write_whole_file(folder / "nibblet_debug.txt", status); !written) {
+    return Error{written.error()};
+  }
+  return display_text(canvas_path.native());
+}
+
+}  // namespace nibblet

@@ -1,0 +1,275 @@
+#include "state_machine/state_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_app.h"
+#include "state_machine/state_machine_testing.h"
+
+namespace nibblet {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeApp;
+namespace seam = state_machine_testing;
+
+// A monotonic clock that moves only when a test says so.
+std::atomic<int64_t> fake_now_ns{1'000'000'000};
+std::chrono::steady_clock::time_point fake_now() {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(fake_now_ns.load()));
+}
+void advance(std::chrono::nanoseconds by) {
+  fake_now_ns += by.count();
+}
+
+std::atomic<int> position_saves{0};
+void count_position_save(framework::AppHandle&) {
+  ++position_saves;
+}
+
+// The handle slot is filled once per process, so every test shares one fake application.
+FakeApp& shared_app() {
+  static std::shared_ptr<FakeApp> app = [] {
+    auto created = std::make_shared<FakeApp>();
+    seam::fill_app_handle_cell(created);
+    return created;
+  }();
+  return *app;
+}
+
+class StateMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seam::set_monotonic_clock(&fake_now);
+    seam::reset();
+    app().clear_events();
+    set_idle_timeout(4);
+    position_saves = 0;
+  }
+  void TearDown() override { seam::set_monotonic_clock(nullptr); }
+
+  FakeApp& app() { return shared_app(); }
+
+  void set_idle_timeout(uint32_t seconds) {
+    AppState& state = app().app_state();
+    std::lock_guard lock(state.config_lock);
+    state.config.idle_timeout_secs = seconds;
+  }
+
+  // Advances the clock by one period and runs one tick.
+  void tick() {
+    advance(100ms);
+    ASSERT_TRUE(seam::tick(&count_position_save));
+  }
+  void ticks(int count) {
+    for (int i = 0; i < count; ++i) tick();
+  }
+
+  // The states sent so far, in order; every one went to `main` as {"state": name}.
+  std::vector<std::string> sent_states() {
+    std::vector<std::string> states;
+    for (const auto& event : app().events_named("pet://state")) {
+      EXPECT_EQ(event.label, "main");
+      EXPECT_EQ(event.payload.size(), 1u);
+      states.push_back(event.payload.at("state").get<std::string>());
+    }
+    return states;
+  }
+};
+
+struct ChooseCase {
+  std::chrono::nanoseconds since_input;
+  uint32_t idle_timeout_secs;
+  PetState expected;
+};
+
+TEST(ChooseState, FollowsTheTimeSinceTheLastInput) {
+  const ChooseCase cases[] = {
+      {0ns, 4, PetState::kBusy},
+      {399'999'999ns, 4, PetState::kBusy},
+      {400ms, 4, PetState::kDaze},
+      {3'999'999'999ns, 4, PetState::kDaze},
+      {4s, 4, PetState::kMuyu},
+      {1h, 4, PetState::kMuyu},
+      {0ns, 0, PetState::kMuyu},  // a timeout of 0 is muyu at every tick
+      {999ms, 1, PetState::kDaze},
+      {1s, 1, PetState::kMuyu},
+      {-5s, 4, PetState::kBusy},  // an instant ahead of the clock counts as no time
+      {std::chrono::hours(24 * 365 * 100), UINT32_MAX, PetState::kDaze},
+  };
+  for (const ChooseCase& c : cases) {
+    EXPECT_EQ(choose_state(c.since_input, c.idle_timeout_secs), c.expected)
+        << c.since_input.count() << " ns, timeout " << c.idle_timeout_secs;
+  }
+}
+
+TEST(PetStateNames, AreWhatThePagesReceive) {
+  EXPECT_STREQ(pet_state_name(PetState::kBusy), "busy");
+  EXPECT_STREQ(pet_state_name(PetState::kDaze), "daze");
+  EXPECT_STREQ(pet_state_name(PetState::kMuyu), "muyu");
+}
+
+TEST_F(StateMachineTest, WithoutInputEachStateIsSentOnceInTurn) {
+  tick();  // the first tick is the first use of the last-input time
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"busy"});
+  ticks(3);  // 300 ms after the first tick
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"busy"});
+  tick();  // 400 ms
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "daze"}));
+  ticks(35);  // 3.9 s
+  EXPECT_EQ(sent_states().size(), 2u);
+  tick();  // 4.0 s
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "daze", "muyu"}));
+  ticks(100);
+  EXPECT_EQ(sent_states().size(), 3u);
+}
+
+TEST_F(StateMachineTest, KeyPressesInMuyuSendBusyOnceThenIdleAgain) {
+  ticks(41);
+  ASSERT_EQ(sent_states().back(), "muyu");
+  app().clear_events();
+
+  // A burst of presses 300 ms apart, each as the forwarder handles it.
+  for (int press = 0; press < 5; ++press) {
+    mark_input();
+    set_state(PetState::kBusy);
+    ticks(3);
+  }
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"busy"});
+  tick();  // 400 ms after the last press
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "daze"}));
+  ticks(36);  // 4 s after the last press
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "daze", "muyu"}));
+}
+
+TEST_F(StateMachineTest, MouseMovementAloneTurnsBusyAtTheNextTick) {
+  ticks(5);
+  ASSERT_EQ(sent_states().back(), "daze");
+  app().clear_events();
+  mark_input();
+  EXPECT_TRUE(sent_states().empty());
+  tick();
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"busy"});
+}
+
+TEST_F(StateMachineTest, TheTimeoutIsReadAtEveryTick) {
+  set_idle_timeout(0);
+  tick();
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"muyu"});
+  set_state(PetState::kBusy);  // a key press
+  tick();
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"muyu", "busy", "muyu"}));
+
+  set_idle_timeout(1);
+  mark_input();
+  tick();
+  tick();
+  tick();
+  tick();  // 400 ms
+  tick();
+  tick();
+  tick();
+  tick();
+  tick();
+  EXPECT_EQ(sent_states().back(), "daze");
+  tick();  // 1 s
+  EXPECT_EQ(sent_states().back(), "muyu");
+}
+
+TEST_F(StateMachineTest, ThePositionIsSavedOnEveryHundredthCountedTick) {
+  ticks(99);
+  EXPECT_EQ(position_saves, 0);
+  tick();
+  EXPECT_EQ(position_saves, 1);
+  ticks(99);
+  EXPECT_EQ(position_saves, 1);
+  tick();
+  EXPECT_EQ(position_saves, 2);
+}
+
+TEST_F(StateMachineTest, SetStateSendsOnlyChanges) {
+  set_state(PetState::kDaze);
+  set_state(PetState::kDaze);
+  set_state(PetState::kBusy);
+  set_state(PetState::kBusy);
+  set_state(PetState::kDaze);
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"daze", "busy", "daze"}));
+}
+
+TEST_F(StateMachineTest, AFailedSendKeepsTheNewState) {
+  app().fail_emit("window gone");
+  set_state(PetState::kMuyu);
+  app().fail_emit("");
+  set_state(PetState::kMuyu);
+  EXPECT_EQ(app().events_named("pet://state").size(), 1u);  // the failed one only
+  EXPECT_EQ(status_line().rfind("state=muyu ", 0), 0u);
+}
+
+// Events leave in the order in which the state changed: no two in a row carry the same state.
+TEST_F(StateMachineTest, ChangesFromManyThreadsAreSentInOrder) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 2000; ++i) set_state(static_cast<PetState>((i + t) % 3));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const std::vector<std::string> states = sent_states();
+  ASSERT_FALSE(states.empty());
+  for (size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i - 1], states[i]) << i;
+}
+
+TEST_F(StateMachineTest, StatusLineBeforeAnyTick) {
+  EXPECT_EQ(status_line(), "state=none ms_since_input=0 listener_ok=true");
+}
+
+TEST_F(StateMachineTest, StatusLineCountsWholeMillisecondsSinceTheLastInput) {
+  mark_input();
+  tick();
+  advance(1'234'999'999ns - 100ms);
+  EXPECT_EQ(status_line(), "state=busy ms_since_input=1234 listener_ok=true");
+  mark_input();
+  advance(-1s);  // a clock behind the last input counts as no time
+  EXPECT_EQ(status_line(), "state=busy ms_since_input=0 listener_ok=true");
+}
+
+TEST_F(StateMachineTest, StatusLineShowsAFailedListener) {
+  listener_ok = false;
+  const std::string line = status_line();
+  listener_ok = true;
+  EXPECT_EQ(line, "state=none ms_since_input=0 listener_ok=false");
+}
+
+TEST_F(StateMachineTest, TheHandleSlotKeepsTheFirstHandle) {
+  auto other = std::make_shared<FakeApp>();
+  seam::fill_app_handle_cell(other);
+  EXPECT_EQ(app_handle_cell().get(), static_cast<framework::AppHandle*>(&app()));
+}
+
+// The real ticker and its thread, in a child process of their own: the slot and the ticker live
+// as long as the process. Exits 0 when "busy" and then "daze" arrive.
+[[noreturn]] void run_real_ticker_and_exit() {
+  // Before the slot is filled a tick does nothing and is not counted.
+  if (seam::tick(&count_position_save)) std::_Exit(3);
+  auto app = std::make_shared<FakeApp>();
+  start_state_machine(app);
+  const bool busy = app->wait_for_events("pet://state", 1, 2s);
+  const bool daze = app->wait_for_events("pet://state", 2, 2s);
+  const auto events = app->events_named("pet://state");
+  const bool right = busy && daze && events.size() == 2 &&
+                     events[0].payload == framework::Json{{"state", "busy"}} &&
+                     events[1].payload == framework::Json{{"state", "daze"}};
+  std::_Exit(right ? 0 : 1);
+}
+
+TEST(StateTickerDeathTest, TheRealTickerSendsBusyThenDaze) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_real_ticker_and_exit(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace nibblet
