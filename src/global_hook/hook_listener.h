@@ -1,0 +1,13 @@
+// The hook thread's body. The back end is chosen at link time: x11/ on Linux, win32/ on Windows.
+#pragma once
+
+#include "global_hook/hook_event.h"
+
+namespace nibblet {
+
+// Keeps `sink` for the rest of the process, installs the keyboard and mouse hooks and blocks in the
+// one wait during which the sink is called. When a hook cannot be installed it hands the failure
+// text to report_listener_error and returns.
+void run_hook_listener(HookEventSink sink);
+
+}  // namespace nibblet

@@ -1,0 +1,42 @@
+#include "input/listener_error.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_app.h"
+#include "global_hook/hook_listen_error.h"
+#include "state_machine/state_machine.h"
+#include "state_machine/state_machine_testing.h"
+
+namespace nibblet {
+namespace {
+
+// One test: the handle slot is filled once per process and never emptied.
+TEST(ReportListenerError, ClearsTheFlagAndTellsThePetWindowThenTheSettingsWindow) {
+  const std::string message =
+      hook_listener_failure_message({HookListenError::Kind::KeyHookError, 5});
+  ASSERT_EQ(message, "Windows 全局钩子异常: KeyHookError(5)");
+
+  // Before the handle is published there is nobody to tell, but the flag still falls.
+  ASSERT_EQ(app_handle_cell(), nullptr);
+  listener_ok = true;
+  report_listener_error(message);
+  EXPECT_FALSE(listener_ok.load());
+
+  auto app = std::make_shared<testing::FakeApp>();
+  app->fail_emit("no window with this label");  // failures change nothing
+  state_machine_testing::fill_app_handle_cell(app);
+  listener_ok = true;
+  report_listener_error(message);
+  EXPECT_FALSE(listener_ok.load());
+  const auto events = app->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].label, "main");
+  EXPECT_EQ(events[1].label, "settings");
+  for (const auto& event : events) {
+    EXPECT_EQ(event.event, "pet://listener-error");
+    EXPECT_EQ(event.payload.dump(), R"js({"message":"Windows 全局钩子异常: KeyHookError(5)"})js");
+  }
+}
+
+}  // namespace
+}  // namespace nibblet
