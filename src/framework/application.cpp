@@ -1,0 +1,35 @@
+#include "framework/application.h"
+
+namespace nibblet::framework {
+
+void App::run() {
+  runtime_->run();
+}
+
+AppHandlePtr App::handle() {
+  return runtime_->handle();
+}
+
+AppBuilder& AppBuilder::single_instance(SingleInstanceCallback callback) {
+  hooks_.on_second_instance = std::move(callback);
+  return *this;
+}
+
+AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
+  hooks_.command_handler = std::move(handler);
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  hooks_.setup = std::move(hook);
+  return *this;
+}
+
+Result<App> AppBuilder::build(Context context) {
+  auto runtime = std::make_shared<Runtime>(std::move(context), std::move(hooks_));
+  Status initialised = runtime->initialise();
+  if (!initialised) return Error{initialised.error()};
+  return App(std::move(runtime));
+}
+
+}  // namespace nibblet::framework

@@ -1,0 +1,70 @@
+// Building and running the application:
+//
+//   auto context = framework::generate_context();          // the embedded manifest
+//   auto app = framework::AppBuilder()
+//                  .single_instance(on_second_instance)
+//                  .manage(state)                           // std::shared_ptr<AppState>
+//                  .invoke_handler(command_dispatcher)
+//                  .setup(setup_hook)
+//                  .build(std::move(context.value()));
+//   app.value().run();                                      // never returns
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app_handle.h"
+#include "framework/context.h"
+#include "framework/result.h"
+#include "framework/runtime.h"
+
+namespace nibblet::framework {
+
+class App {
+ public:
+  App(App&&) = default;
+  App& operator=(App&&) = default;
+
+  // Runs the GTK main loop on this thread (the one that built the App) until the process ends:
+  // when the loop is ready it opens the manifest's windows and then calls the setup hook once.
+  // A second copy of the program (with single_instance) hands over its arguments and ends here
+  // with code 0; a failing setup hook ends the process with code 101.
+  [[noreturn]] void run();
+
+  // A handle for the program's own use (e.g. tests that drive windows from another thread).
+  AppHandlePtr handle();
+
+ private:
+  friend class AppBuilder;
+  explicit App(std::shared_ptr<Runtime> runtime) : runtime_(std::move(runtime)) {}
+  std::shared_ptr<Runtime> runtime_;
+};
+
+class AppBuilder {
+ public:
+  // A later copy of the program hands its arguments and working directory to this callback in
+  // the running copy (on its main thread) and ends.
+  AppBuilder& single_instance(SingleInstanceCallback callback);
+
+  // The one piece of managed state, reachable through AppHandle::state<T>().
+  template <class T>
+  AppBuilder& manage(std::shared_ptr<T> state) {
+    hooks_.managed_state = std::static_pointer_cast<void>(std::move(state));
+    return *this;
+  }
+
+  // Called on the main thread for every command that a page invokes.
+  AppBuilder& invoke_handler(CommandHandler handler);
+
+  // Called once on the main thread after the manifest's windows are created; an error is fatal.
+  AppBuilder& setup(SetupHook hook);
+
+  // Initialises GTK and the web context on the calling thread, which must then call run().
+  Result<App> build(Context context);
+
+ private:
+  RuntimeHooks hooks_;
+};
+
+}  // namespace nibblet::framework

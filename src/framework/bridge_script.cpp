@@ -1,0 +1,120 @@
+#include "framework/bridge_script.h"
+
+#include <random>
+
+#include "framework/app_handle.h"
+
+namespace nibblet::framework {
+namespace {
+
+// @TOKEN@ and @HANDLER@ are filled in. The bridge keeps the secret in its closure: page scripts
+// call through hostBridge, and frames that did not get this script cannot produce it.
+constexpr std::string_view kBridgeSource = R"JS((function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, 'hostBridge')) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.@HANDLER@;
+  if (!channel) return;
+  const token = '@TOKEN@';
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const text = (e) => String(e && e.message !== undefined ? e.message : e);
+
+  function send(kind, name, args) {
+    let message;
+    try {
+      message = stringify({ token, kind, name, args: args === undefined ? null : args });
+    } catch (e) {
+      return Promise.reject(text(e));
+    }
+    return post(message).then((reply) => {
+      let answer;
+      try { answer = parse(reply); } catch (e) { throw 'malformed reply'; }
+      if (answer && answer.ok === true) return answer.value;
+      throw answer && typeof answer.error === 'string' ? answer.error : 'call failed';
+    }, (e) => { throw text(e); });
+  }
+
+  const listeners = new Map();
+  function deliver(event, payload, ids) {
+    for (const id of ids) {
+      const handler = listeners.get(id);
+      if (!handler) continue;
+      try { handler({ event, id, payload }); } catch (e) { console.error(e); }
+    }
+    for (let i = 0; i < window.frames.length; i++) {
+      try {
+        const child = window.frames[i].@DELIVER@;
+        if (child) child.deliver(event, payload, ids);
+      } catch (_) { /* a frame of another origin */ }
+    }
+  }
+
+  function listen(event, handler) {
+    if (typeof handler !== 'function') return Promise.reject('listen: the handler must be a function');
+    return send('op', 'event:listen', { event }).then((id) => {
+      listeners.set(id, handler);
+      return () => {
+        listeners.delete(id);
+        return send('op', 'event:unlisten', { id });
+      };
+    });
+  }
+
+  window.addEventListener('mousedown', (e) => {
+    if (e.button !== 0 || !(e.target instanceof Element) || !e.target.hasAttribute('data-drag-region')) return;
+    const op = e.detail === 2 ? 'window:toggle_maximize' : 'window:start_dragging';
+    send('op', op, {}).catch(() => {});
+  }, true);
+
+  Object.defineProperty(window, 'hostBridge', {
+    value: Object.freeze({ invoke: (command, args) => send('invoke', command, args), listen }),
+    enumerable: true,
+  });
+  Object.defineProperty(window, '@DELIVER@', { value: Object.freeze({ deliver }) });
+})();
+)JS";
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+}  // namespace
+
+std::string make_bridge_token() {
+  std::random_device device;  // the kernel's generator on this platform
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 8; ++i) {
+    uint32_t word = device();
+    for (int j = 0; j < 8; ++j, word >>= 4) token.push_back(kHex[word & 15]);
+  }
+  return token;
+}
+
+std::string bridge_script(std::string_view token) {
+  std::string script(kBridgeSource);
+  replace_all(script, "@TOKEN@", token);
+  replace_all(script, "@HANDLER@", kBridgeHandlerName);
+  replace_all(script, "@DELIVER@", kBridgeDeliverObject);
+  return script;
+}
+
+std::string event_delivery_script(std::string_view event, std::string_view payload_json,
+                                  std::string_view listener_ids_json) {
+  std::string script = "(function(){const b=window.";
+  script.append(kBridgeDeliverObject);
+  script.append(";if(b)b.deliver(");
+  script.append(Json(std::string(event)).dump());
+  script.push_back(',');
+  script.append(payload_json);
+  script.push_back(',');
+  script.append(listener_ids_json);
+  script.append(");})();");
+  return script;
+}
+
+}  // namespace nibblet::framework

@@ -1,0 +1,22 @@
+// The page side of the bridge: the script that defines `hostBridge` (invoke, listen) and the
+// drag regions, injected at document start into the program's own pages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nibblet::framework {
+
+inline constexpr const char* kBridgeHandlerName = "nibbletBridge";
+inline constexpr const char* kBridgeDeliverObject = "__nibblet_bridge__";
+
+// A fresh secret for this process: pages prove with it that they carry the injected bridge.
+std::string make_bridge_token();
+
+std::string bridge_script(std::string_view token);
+
+// The script that hands one event to the listeners with these ids in the page's frames.
+std::string event_delivery_script(std::string_view event, std::string_view payload_json,
+                                  std::string_view listener_ids_json);
+
+}  // namespace nibblet::framework

@@ -1,0 +1,94 @@
+// The running application behind every AppHandle: GTK and the shared web context, the windows by
+// label, the bridge calls from pages, events, the tray and the task pool.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/app_handle.h"
+#include "framework/context.h"
+#include "framework/task_pool.h"
+
+namespace nibblet::framework {
+
+class WebWindow;
+class TrayIcon;
+
+inline constexpr const char* kPageScheme = "nibblet";
+inline constexpr const char* kPageOrigin = "nibblet://app";
+inline constexpr const char* kPageBase = "nibblet://app/";
+
+using SingleInstanceCallback =
+    std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
+using SetupHook = std::function<Status(AppHandle& app)>;
+
+struct RuntimeHooks {
+  SingleInstanceCallback on_second_instance;
+  std::shared_ptr<void> managed_state;
+  CommandHandler command_handler;
+  SetupHook setup;
+};
+
+class Runtime : public std::enable_shared_from_this<Runtime> {
+ public:
+  Runtime(Context context, RuntimeHooks hooks);
+  ~Runtime();
+
+  // GTK and the web context, on the thread that will run the loop.
+  Status initialise();
+  [[noreturn]] void run();
+
+  AppHandlePtr handle();
+
+  // What AppHandle offers (any thread).
+  WindowPtr get_window(std::string_view label);
+  Result<WindowPtr> create_window(const WindowConfig& config);
+  Status emit_to(std::string_view label, std::string_view event, const Json& payload);
+  [[noreturn]] void exit(int code);
+  void spawn_task(std::function<void()> task);
+  Result<std::string> webview_version();
+  std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
+  Status build_tray(TrayConfig config);
+  void* managed_state() const { return hooks_.managed_state.get(); }
+
+  // Main thread only: what the windows call back.
+  const Context& context() const { return context_; }
+  const std::string& bridge_token() const { return token_; }
+  WebKitWebContext* web_context() const { return web_context_; }
+  void on_window_destroyed(WebWindow& window);
+  void on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
+
+ private:
+  Result<std::shared_ptr<WebWindow>> create_window_now(const WindowConfig& config);
+  void start();
+  void run_operation(WebWindow& window, const std::string& name, const Json& args,
+                     Responder& responder);
+  void deliver_event(const std::string& label, const std::string& event,
+                     const std::string& payload_json);
+
+  Context context_;
+  RuntimeHooks hooks_;
+  std::string token_;
+  WebKitWebContext* web_context_ = nullptr;
+  TaskPool task_pool_;
+
+  mutable std::mutex windows_lock_;
+  std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+
+  std::vector<std::unique_ptr<TrayIcon>> trays_;  // main thread only
+};
+
+// Turns a window's page ("settings.html", "/index.html" or a full address of the program's own
+// pages) into the address to load; addresses of any other origin are refused.
+Result<std::string> page_address(std::string_view url);
+
+// True for addresses of the program's own pages.
+bool is_program_address(std::string_view uri);
+
+}  // namespace nibblet::framework

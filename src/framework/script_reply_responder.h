@@ -1,0 +1,34 @@
+// The Responder of one page call: answers the page's pending promise once, from any thread. A
+// responder dropped without an answer rejects the call, so no page waits forever.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <string>
+
+#include "framework/app_handle.h"
+
+namespace nibblet::framework {
+
+class ScriptReplyResponder final : public Responder {
+ public:
+  // Takes a reference to the reply; must be made on the main thread.
+  explicit ScriptReplyResponder(WebKitScriptMessageReply* reply);
+  ~ScriptReplyResponder() override;
+
+  void resolve(const Json& value) override;
+  void resolve_raw(std::string json_text) override;
+  void reject(std::string message) override;
+
+  bool answered() const { return answered_.load(); }
+
+ private:
+  // Sends the reply text (built on the caller's thread) on the main thread.
+  void send(std::string reply_text);
+
+  WebKitScriptMessageReply* reply_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace nibblet::framework

@@ -1,0 +1,440 @@
+#include "framework/web_window.h"
+
+#include <cmath>
+#include <limits>
+
+#include "framework/bridge_script.h"
+#include "framework/main_thread.h"
+#include "framework/runtime.h"
+
+namespace nibblet::framework {
+namespace {
+
+Error window_gone(const std::string& label) {
+  return Error{"window `" + label + "` has been destroyed"};
+}
+
+int to_int(double value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(value);
+  if (rounded < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (rounded > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(rounded);
+}
+
+uint64_t next_listener_id() {
+  static uint64_t next = 0;  // main thread only
+  return ++next;
+}
+
+// Autoplay without a user gesture, as the browser argument asks for it.
+bool wants_autoplay(const std::string& browser_args) {
+  return browser_args.find("--autoplay-policy=no-user-gesture-required") != std::string::npos;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(Runtime& runtime, const WindowConfig& config)
+    : runtime_(runtime),
+      label_(config.label),
+      resizable_(config.resizable),
+      on_page_load_(config.on_page_load) {}
+
+WebWindow::~WebWindow() = default;
+
+std::shared_ptr<WebWindow> WebWindow::create(Runtime& runtime, const WindowConfig& config,
+                                             WebKitWebView* related) {
+  std::shared_ptr<WebWindow> window(new WebWindow(runtime, config));
+  window->self_ = window;
+  window->build(config, related);
+  return window;
+}
+
+void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk_window = GTK_WINDOW(window_);
+  gtk_window_set_title(gtk_window, config.title.c_str());
+  if (config.transparent) {
+    // Where the page draws nothing the desktop shows through: an RGBA visual and no GTK paint.
+    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_));
+    if (visual) gtk_widget_set_visual(window_, visual);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+  gtk_window_set_decorated(gtk_window, config.decorations);
+  gtk_window_set_keep_above(gtk_window, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
+  gtk_window_set_skip_pager_hint(gtk_window, config.skip_taskbar);
+  gtk_window_set_resizable(gtk_window, config.resizable);
+  gtk_window_set_focus_on_map(gtk_window, config.focused);
+  if (config.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+
+  WebKitSettings* settings = webkit_settings_new();
+  // Software compositing measured far cheaper than GL under software rendering.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  const bool autoplay = wants_autoplay(config.additional_browser_args);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, !autoplay);
+
+  content_manager_ = webkit_user_content_manager_new();
+  const std::string source = bridge_script(runtime_.bridge_token());
+  const std::string page_pattern = std::string(kPageBase) + "*";
+  const char* const allow_list[] = {page_pattern.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content_manager_, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_manager_, kBridgeHandlerName, nullptr);
+  const std::string signal =
+      std::string("script-message-with-reply-received::") + kBridgeHandlerName;
+  g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
+
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
+
+  // A related view shares the first window's context and web process.
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "settings", settings, "user-content-manager", content_manager_,
+      "website-policies", policies, related ? "related-view" : "web-context",
+      related ? static_cast<gpointer>(related) : static_cast<gpointer>(runtime_.web_context()),
+      nullptr));
+  g_object_unref(settings);
+  g_object_unref(policies);
+  if (config.transparent) {
+    const GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  const int width = to_int(config.inner_size.width);
+  const int height = to_int(config.inner_size.height);
+  if (config.resizable) {
+    gtk_window_set_default_size(gtk_window, width, height);
+  } else {
+    // A window that cannot be resized takes the size its content asks for.
+    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  }
+  if (config.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = to_int(config.min_inner_size->width);
+    hints.min_height = to_int(config.min_inner_size->height);
+    gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show_all(window_);
+  if (config.focused) {
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_window_present(gtk_window);
+  }
+}
+
+void WebWindow::load(const std::string& url) {
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+bool WebWindow::shows_program_page() const {
+  if (!view_ || !alive()) return false;
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri && is_program_address(uri);
+}
+
+Status WebWindow::request(std::function<Status(WebWindow&)> action) {
+  if (destroyed_.load()) return window_gone(label_);
+  if (main_thread::is_current()) return action(*this);
+  main_thread::post([self = shared_from_this(), action = std::move(action)] {
+    if (self->alive()) (void)action(*self);
+  });
+  return Status::success();
+}
+
+template <class T>
+Result<T> WebWindow::query(std::function<Result<T>(WebWindow&)> action) {
+  if (destroyed_.load()) return window_gone(label_);
+  auto self = shared_from_this();
+  return main_thread::call([&]() -> Result<T> {
+    if (!self->alive()) return window_gone(label_);
+    return action(*self);
+  });
+}
+
+Status WebWindow::set_size(LogicalSize size) {
+  const int width = to_int(size.width);
+  const int height = to_int(size.height);
+  if (width <= 0 || height <= 0) return Error{"the size must be positive"};
+  return request([width, height](WebWindow& w) -> Status {
+    if (!w.resizable_) gtk_widget_set_size_request(GTK_WIDGET(w.view_), width, height);
+    gtk_window_resize(GTK_WINDOW(w.window_), width, height);
+    return Status::success();
+  });
+}
+
+Status WebWindow::apply_logical_position(int x, int y) {
+  // GTK moves a mapped window at once, so a position read right after this sees it.
+  gtk_window_move(GTK_WINDOW(window_), x, y);
+  return Status::success();
+}
+
+Status WebWindow::set_position(LogicalPosition position) {
+  const int x = to_int(position.x);
+  const int y = to_int(position.y);
+  return request([x, y](WebWindow& w) { return w.apply_logical_position(x, y); });
+}
+
+Status WebWindow::set_position(PhysicalPosition position) {
+  return request([position](WebWindow& w) {
+    const double scale = gtk_widget_get_scale_factor(w.window_);
+    return w.apply_logical_position(to_int(position.x / scale), to_int(position.y / scale));
+  });
+}
+
+PhysicalPosition WebWindow::physical_position_now() {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  const int scale = gtk_widget_get_scale_factor(window_);
+  return PhysicalPosition{x * scale, y * scale};
+}
+
+Result<PhysicalPosition> WebWindow::outer_position() {
+  return query<PhysicalPosition>(
+      [](WebWindow& w) -> Result<PhysicalPosition> { return w.physical_position_now(); });
+}
+
+Result<PhysicalSize> WebWindow::outer_size() {
+  return query<PhysicalSize>([](WebWindow& w) -> Result<PhysicalSize> {
+    const int scale = gtk_widget_get_scale_factor(w.window_);
+    int width = 0;
+    int height = 0;
+    GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
+    if (gdk_window && gtk_widget_get_mapped(w.window_)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk_window, &frame);
+      width = frame.width;
+      height = frame.height;
+    } else {
+      gtk_window_get_size(GTK_WINDOW(w.window_), &width, &height);
+    }
+    return PhysicalSize{static_cast<uint32_t>(std::max(width, 0) * scale),
+                        static_cast<uint32_t>(std::max(height, 0) * scale)};
+  });
+}
+
+Result<double> WebWindow::scale_factor() {
+  return query<double>([](WebWindow& w) -> Result<double> {
+    return static_cast<double>(gtk_widget_get_scale_factor(w.window_));
+  });
+}
+
+Result<std::optional<Monitor>> WebWindow::current_monitor() {
+  return query<std::optional<Monitor>>([](WebWindow& w) -> Result<std::optional<Monitor>> {
+    GdkDisplay* display = gtk_widget_get_display(w.window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
+    GdkMonitor* monitor = nullptr;
+    if (gdk_window) {
+      monitor = gdk_display_get_monitor_at_window(display, gdk_window);
+    } else {
+      int x = 0;
+      int y = 0;
+      gtk_window_get_position(GTK_WINDOW(w.window_), &x, &y);
+      monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) return std::optional<Monitor>();
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    GdkRectangle geometry;
+    GdkRectangle work_area;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work_area);
+    Monitor result;
+    result.scale_factor = scale;
+    result.size = {static_cast<uint32_t>(geometry.width * scale),
+                   static_cast<uint32_t>(geometry.height * scale)};
+    result.position = {geometry.x * scale, geometry.y * scale};
+    result.work_area_size = {static_cast<uint32_t>(work_area.width * scale),
+                             static_cast<uint32_t>(work_area.height * scale)};
+    result.work_area_position = {work_area.x * scale, work_area.y * scale};
+    return std::optional<Monitor>(result);
+  });
+}
+
+Status WebWindow::set_ignore_cursor_events(bool ignore) {
+  return request([ignore](WebWindow& w) -> Status {
+    // An empty input shape lets every pointer event through to the windows beneath; GTK keeps
+    // the shape and applies it again when the window is realised.
+    cairo_region_t* empty = ignore ? cairo_region_create() : nullptr;
+    gtk_widget_input_shape_combine_region(w.window_, empty);
+    if (empty) cairo_region_destroy(empty);
+    return Status::success();
+  });
+}
+
+Status WebWindow::show() {
+  return request([](WebWindow& w) -> Status {
+    gtk_widget_show(w.window_);
+    return Status::success();
+  });
+}
+
+Status WebWindow::unminimize() {
+  return request([](WebWindow& w) -> Status {
+    gtk_window_deiconify(GTK_WINDOW(w.window_));
+    return Status::success();
+  });
+}
+
+Status WebWindow::set_focus() {
+  return request([](WebWindow& w) -> Status {
+    GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
+    if (!gdk_window || !gtk_widget_get_visible(w.window_)) {
+      return Error{"window `" + w.label_ + "` is not shown"};
+    }
+    gtk_widget_grab_focus(GTK_WIDGET(w.view_));
+    gdk_window_focus(gdk_window, gtk_get_current_event_time());
+    return Status::success();
+  });
+}
+
+Status WebWindow::destroy() {
+  return request([](WebWindow& w) -> Status {
+    gtk_widget_destroy(w.window_);
+    return Status::success();
+  });
+}
+
+Status WebWindow::eval(std::string script) {
+  return request([script = std::move(script)](WebWindow& w) -> Status {
+    webkit_web_view_evaluate_javascript(w.view_, script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return Status::success();
+  });
+}
+
+Status WebWindow::start_dragging() {
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gdk_window) return Error{"window `" + label_ + "` is not shown"};
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return Error{"no pointer device"};
+  GdkModifierType buttons{};
+  gdk_device_get_state(pointer, gdk_window, nullptr, &buttons);
+  if (!(buttons & GDK_BUTTON1_MASK)) return Error{"the left mouse button is not pressed"};
+  int root_x = 0;
+  int root_y = 0;
+  gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), GDK_BUTTON_PRIMARY, root_x, root_y,
+                             last_press_time_);
+  return Status::success();
+}
+
+Status WebWindow::toggle_maximize() {
+  // Only a resizable window changes; the pet window keeps its size and place.
+  if (!resizable_) return Status::success();
+  GtkWindow* gtk_window = GTK_WINDOW(window_);
+  if (gtk_window_is_maximized(gtk_window)) {
+    gtk_window_unmaximize(gtk_window);
+  } else {
+    gtk_window_maximize(gtk_window);
+  }
+  return Status::success();
+}
+
+uint64_t WebWindow::add_listener(std::string event) {
+  const uint64_t id = next_listener_id();
+  listeners_.emplace(id, std::move(event));
+  return id;
+}
+
+void WebWindow::remove_listener(uint64_t id) {
+  listeners_.erase(id);
+}
+
+std::vector<uint64_t> WebWindow::listeners_of(const std::string& event) const {
+  std::vector<uint64_t> ids;
+  for (const auto& [id, name] : listeners_) {
+    if (name == event) ids.push_back(id);
+  }
+  return ids;
+}
+
+bool WebWindow::deliver_event(const std::string& event, const std::string& payload_json) {
+  if (!alive() || !shows_program_page()) return false;
+  const std::vector<uint64_t> ids = listeners_of(event);
+  if (ids.empty()) return false;
+  const std::string script = event_delivery_script(event, payload_json, Json(ids).dump());
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (self->destroyed_.exchange(true)) return;
+  g_signal_handlers_disconnect_by_data(self->content_manager_, self);
+  g_signal_handlers_disconnect_by_data(self->view_, self);
+  g_clear_object(&self->content_manager_);
+  self->listeners_.clear();
+  auto keep = std::move(self->self_);
+  self->runtime_.on_window_destroyed(*self);
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new document holds no subscriptions yet.
+    self->listeners_.clear();
+    return;
+  }
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  if (!self->on_page_load_) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  auto keep = self->shared_from_this();
+  self->on_page_load_(
+      *self, uri ? uri : "",
+      event == WEBKIT_LOAD_STARTED ? PageLoadEvent::kStarted : PageLoadEvent::kFinished);
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // The program's windows show the program's own pages and nothing else.
+  if (!uri || !is_program_address(uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event->button == GDK_BUTTON_PRIMARY) self->last_press_time_ = event->time;
+  return FALSE;
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  auto keep = self->shared_from_this();
+  self->runtime_.on_page_call(*self, value, reply);
+  return TRUE;
+}
+
+}  // namespace nibblet::framework

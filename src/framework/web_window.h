@@ -1,0 +1,94 @@
+// One program window: a GTK window holding a web view that shows an embedded page. Window
+// operations may be called from any thread: requests are queued to the main loop in order and
+// return at once; queries wait for their answer; on the main thread both run at once.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app_handle.h"
+
+namespace nibblet::framework {
+
+class Runtime;
+
+class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+ public:
+  // Builds the window on the main thread and shows it; `related` shares its web process.
+  static std::shared_ptr<WebWindow> create(Runtime& runtime, const WindowConfig& config,
+                                           WebKitWebView* related);
+  ~WebWindow() override;
+
+  std::string label() const override { return label_; }
+  Status set_size(LogicalSize size) override;
+  Status set_position(LogicalPosition position) override;
+  Status set_position(PhysicalPosition position) override;
+  Result<PhysicalPosition> outer_position() override;
+  Result<PhysicalSize> outer_size() override;
+  Result<double> scale_factor() override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Status set_ignore_cursor_events(bool ignore) override;
+  Status show() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status destroy() override;
+  Status eval(std::string script) override;
+
+  // Main thread only, from here on.
+  void load(const std::string& url);
+  WebKitWebView* web_view() const { return view_; }
+  bool alive() const { return !destroyed_.load(); }
+  // The top-level page is one of the program's own pages.
+  bool shows_program_page() const;
+
+  Status start_dragging();
+  Status toggle_maximize();
+
+  uint64_t add_listener(std::string event);
+  void remove_listener(uint64_t id);
+  std::vector<uint64_t> listeners_of(const std::string& event) const;
+  // Hands the event to the page; false when no listener stands (the event is dropped).
+  bool deliver_event(const std::string& event, const std::string& payload_json);
+
+ private:
+  WebWindow(Runtime& runtime, const WindowConfig& config);
+  void build(const WindowConfig& config, WebKitWebView* related);
+
+  // Runs a request on the main loop (at once on the main thread).
+  Status request(std::function<Status(WebWindow&)> action);
+  template <class T>
+  Result<T> query(std::function<Result<T>(WebWindow&)> action);
+
+  Status apply_logical_position(int x, int y);
+  PhysicalPosition physical_position_now();
+
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+
+  Runtime& runtime_;
+  const std::string label_;
+  const bool resizable_;
+  PageLoadHook on_page_load_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_manager_ = nullptr;
+  std::atomic<bool> destroyed_{false};
+  std::shared_ptr<WebWindow> self_;  // keeps the window while GTK holds it
+
+  std::map<uint64_t, std::string> listeners_;
+  uint32_t last_press_time_ = GDK_CURRENT_TIME;
+};
+
+}  // namespace nibblet::framework

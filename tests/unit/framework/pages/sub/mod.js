@@ -1,0 +1,5 @@
+import { pageName } from '../util.js';
+
+export function describe() {
+  return 'module:' + pageName;
+}
