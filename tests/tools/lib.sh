@@ -1,0 +1,76 @@
+# Sourced by tests/tools/*.test.sh: runs test pages in the real web view through webview_shot
+# under a private X server and probes what they post.
+#   shot_begin                       start the X server (stopped on exit), make the output folder
+#   shot PAGE OUT [webview_shot args] run a page of the source tree; fails the test on error
+#   pixel PNG X Y                    prints "R G B A" (0-255) of one pixel
+#   expect_pixel PNG X Y R G B A TOL LABEL   every channel within TOL
+#   expect_dark PNG X Y MAX LABEL    opaque, and R, G, B at most MAX
+#   shot_end                         exits non-zero when any expectation failed
+# Environment (set by ctest): NIBBLET_WEBSHOT, NIBBLET_SOURCE_DIR, NIBBLET_SHOT_DIR.
+set -euo pipefail
+: "${NIBBLET_WEBSHOT:?path of webview_shot}"
+: "${NIBBLET_SOURCE_DIR:?source tree}"
+: "${NIBBLET_SHOT_DIR:?output folder}"
+CONVERT=/usr/bin/convert
+SHOT_FAILURES=0
+
+# shellcheck source=../../scripts/xvfb.sh
+source "$NIBBLET_SOURCE_DIR/scripts/xvfb.sh"
+
+shot_begin() {
+  mkdir -p "$NIBBLET_SHOT_DIR"
+  start_private_xvfb
+  trap stop_private_xvfb EXIT
+}
+
+shot() {
+  local page=$1 out=$2
+  shift 2
+  if ! "$NIBBLET_WEBSHOT" "$@" "$NIBBLET_SOURCE_DIR/$page" "$out" >"$out.console" 2>&1; then
+    echo "FAIL: $page $* did not deliver a result:" >&2
+    cat "$out.console" >&2
+    exit 1
+  fi
+}
+
+pixel() {
+  local f="p{$2,$3}"
+  "$CONVERT" "$1" -format "%[fx:round(255*$f.r)] %[fx:round(255*$f.g)] %[fx:round(255*$f.b)] %[fx:round(255*$f.a)]" info:
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  SHOT_FAILURES=$((SHOT_FAILURES + 1))
+}
+
+expect_pixel() {
+  local png=$1 x=$2 y=$3 tol=$8 label=$9
+  local want=("$4" "$5" "$6" "$7") got
+  read -r -a got <<<"$(pixel "$png" "$x" "$y")"
+  local i
+  for i in 0 1 2 3; do
+    local d=$((got[i] - want[i]))
+    if [ "${d#-}" -gt "$tol" ]; then
+      fail "$label: pixel ($x,$y) of $(basename "$png") is ${got[*]}, expected ${want[*]} (±$tol)"
+      return
+    fi
+  done
+  echo "ok: $label (${got[*]})"
+}
+
+expect_dark() {
+  local png=$1 x=$2 y=$3 max=$4 label=$5 got
+  read -r -a got <<<"$(pixel "$png" "$x" "$y")"
+  if [ "${got[3]}" -lt 250 ] || [ "${got[0]}" -gt "$max" ] || [ "${got[1]}" -gt "$max" ] || [ "${got[2]}" -gt "$max" ]; then
+    fail "$label: pixel ($x,$y) of $(basename "$png") is ${got[*]}, expected opaque ink"
+    return
+  fi
+  echo "ok: $label (${got[*]})"
+}
+
+shot_end() {
+  if [ "$SHOT_FAILURES" -gt 0 ]; then
+    echo "$SHOT_FAILURES expectation(s) failed; pictures in $NIBBLET_SHOT_DIR" >&2
+    exit 1
+  fi
+}

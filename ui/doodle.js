@@ -1,0 +1,1045 @@
+// The pet scene: body, desk, keyboard, mouse pad or wooden fish, arms and paws, effects and the rest
+// bubble. The head and everything species-specific is drawn by the character module that the current
+// colour set names.
+//
+// Context hygiene: every step that changes the transform, clip, alpha, shadow or line settings runs
+// inside its own save()/restore(), and every call into a character module is wrapped in a save()/restore()
+// that also runs when the call throws, so a failing character can end a frame but never leave the
+// context or the colour set changed.
+import { TAU, lerp, blobPath, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js';
+import { getCharacter } from './characters/index.js';
+
+export const DEFAULT_STYLE = Object.freeze({
+  ink: '#111111',
+  body: '#ffffff',
+  desk: '#fbfaf6',
+  pad: '#c9c8c3',
+  mouse: '#8f8b82',
+  kbBody: '#8e8c85',
+  kbSide: '#6d6b64',
+  kbFace: '#d9d7d0',
+  kbInk: '#3d3d3d',
+  keyInk: 'rgba(60,60,60,0.55)',
+  keyText: '#2f2f2f',
+  key: '#f3f2ed',
+  keyPressed: '#5fe3ff',
+  muyu: '#8f4a3a',
+});
+
+export const SCENE_ROT = -0.07;
+export const SCENE_PIVOT = Object.freeze({ x: 0.5, y: 0.55 });
+
+// Frozen so that a character module cannot change the scene's colours through the object it is handed.
+let C = makeStyle(null);
+
+function makeStyle(style) {
+  const st = Object.assign({}, DEFAULT_STYLE);
+  if (style !== null && typeof style === 'object') Object.assign(st, style);
+  return Object.freeze(st);
+}
+
+export function applyStyle(style) {
+  C = makeStyle(style);
+}
+
+export function currentStyle() {
+  return C;
+}
+
+const num = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+// ---------------------------------------------------------------------------------------------------
+// Keyboard geometry (face coordinates: fx across from the left edge, fy deep from the far edge).
+
+const KB_TL = [0.30, 0.684];
+const KB_TR = [0.95, 0.684];
+const KB_BR = [0.965, 0.947];
+const KB_BL = [0.30, 0.947];
+export const KB_UNIT = 0.93 / 12;
+export const KB_ROW_TOP = 0.075;
+export const KB_ROW_BOT = 0.985;
+const KB_ROW_DEPTH = (KB_ROW_BOT - KB_ROW_TOP) / 5;
+const KB_ROW_GAP = KB_ROW_DEPTH * 0.09;
+
+export const KB_LAYOUT = Object.freeze([
+  { stagger: 0, keys: [['Esc', 1], ['1', 1], ['2', 1], ['3', 1], ['4', 1], ['5', 1], ['6', 1], ['7', 1], ['8', 1], ['9', 1], ['0', 1], ['Bk', 1]] },
+  { stagger: 0, keys: [['Tab', 1], ['Q', 1], ['W', 1], ['E', 1], ['R', 1], ['T', 1], ['Y', 1], ['U', 1], ['I', 1], ['O', 1], ['P', 1], ['Del', 1]] },
+  { stagger: 0.014, keys: [['Cap', 1], ['A', 1], ['S', 1], ['D', 1], ['F', 1], ['G', 1], ['H', 1], ['J', 1], ['K', 1], ['L', 1], ['Ent', 2]] },
+  { stagger: 0.028, keys: [['Sh', 1], ['Z', 1], ['X', 1], ['C', 1], ['V', 1], ['B', 1], ['N', 1], ['M', 1], [',', 0.75], ['.', 0.75], ['/', 0.75], ['Sh', 1.75]] },
+  { stagger: 0, keys: [['Ct', 1], ['Al', 1], ['Spc', 6], ['Al', 1], ['←', 0.75], ['↓', 0.75], ['↑', 0.75], ['→', 0.75]] },
+]);
+
+export function keyRect(r, i) {
+  const row = KB_LAYOUT[r];
+  let before = 0;
+  for (let k = 0; k < i; k++) before += row.keys[k][1];
+  const start = 0.025 + row.stagger + before * KB_UNIT;
+  return {
+    fx0: start + 0.005,
+    fx1: start + row.keys[i][1] * KB_UNIT - 0.005,
+    fy0: KB_ROW_TOP + KB_ROW_DEPTH * r + KB_ROW_GAP,
+    fy1: KB_ROW_TOP + KB_ROW_DEPTH * (r + 1) - KB_ROW_GAP,
+  };
+}
+
+// Every cap in layout order, with its rectangle already turned by 180° on the face.
+const CAPS = Object.freeze(
+  KB_LAYOUT.flatMap((row, r) =>
+    row.keys.map(([label], i) => {
+      const k = keyRect(r, i);
+      return Object.freeze({ label, row: r, index: i, left: 1 - k.fx1, right: 1 - k.fx0, far: 1 - k.fy1, near: 1 - k.fy0 });
+    }),
+  ),
+);
+
+export const KEY_LABELS = Object.freeze(new Set(CAPS.map((c) => c.label)));
+
+function firstCap(label) {
+  for (const cap of CAPS) if (cap.label === label) return cap;
+  return null;
+}
+
+export function kbPt(fx, fy, w, h) {
+  const lx = lerp(KB_TL[0], KB_BL[0], fy);
+  const ly = lerp(KB_TL[1], KB_BL[1], fy);
+  const rx = lerp(KB_TR[0], KB_BR[0], fy);
+  const ry = lerp(KB_TR[1], KB_BR[1], fy);
+  return { x: lerp(lx, rx, fx) * w, y: lerp(ly, ry, fx) * h };
+}
+
+function capCorners(cap, w, h, grow = 0, growDeep = 0) {
+  const l = cap.left - grow;
+  const r = cap.right + grow;
+  const f = cap.far - growDeep;
+  const n = cap.near + growDeep;
+  return [kbPt(l, f, w, h), kbPt(r, f, w, h), kbPt(r, n, w, h), kbPt(l, n, w, h)];
+}
+
+export function keyWorld(label, w, h) {
+  const cap = firstCap(label);
+  if (!cap) return null;
+  return kbPt((cap.left + cap.right) / 2, (cap.far + cap.near) / 2, w, h);
+}
+
+export function keyQuad(label, w, h) {
+  const cap = firstCap(label);
+  return cap ? capCorners(cap, w, h) : null;
+}
+
+const KEY_FONT_FAMILIES = '"Microsoft YaHei", "PingFang SC", sans-serif';
+const BUBBLE_FONT_FAMILIES = '"Microsoft YaHei", "PingFang SC", system-ui, sans-serif';
+
+function quadPath(ctx, q) {
+  ctx.beginPath();
+  ctx.moveTo(q[0].x, q[0].y);
+  for (let i = 1; i < q.length; i++) ctx.lineTo(q[i].x, q[i].y);
+  ctx.closePath();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Muyu beat and glance.
+
+export const BEAT = 1.1;
+const KNOCK_AT = 0.30;
+const GLANCE_PERIOD = 6.5;
+
+const fract = (v) => v - Math.floor(v);
+
+export function muyuLift(phase) {
+  if (phase < 0.20) return Math.sin((phase / 0.20) * Math.PI / 2);
+  if (phase < 0.26) return 1;
+  if (phase < 0.32) return Math.max(0, 1 - (phase - 0.26) / 0.06);
+  return 0;
+}
+
+export function muyuGlance(t) {
+  const ph = fract(t / GLANCE_PERIOD);
+  if (ph < 0.50 || ph > 0.70) return 0;
+  const k = (ph - 0.50) / 0.20;
+  if (k < 0.08) return k / 0.08;
+  if (k > 0.78) return (1 - k) / 0.22;
+  return 1;
+}
+
+export function muyuGlanceSide(t) {
+  return Math.floor(t / GLANCE_PERIOD) % 2 === 0 ? -1 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Paws.
+
+export function mitten(ctx, x, y, r, rot, lw, resting) {
+  ctx.save();
+  ctx.translate(x, y);
+  ctx.rotate(rot);
+  if (resting) {
+    blob(ctx, 0, 0, 1.24 * r, 0.82 * r, 0, 4.7, C.body, lw, C.ink);
+    blob(ctx, 0.92 * r, 0.26 * r, 0.40 * r, 0.34 * r, -0.3, 7.3, C.body, lw, C.ink);
+    // One stroke for all creases: the ink is opaque, so overlaps look the same and cost less.
+    ctx.lineWidth = 0.5 * lw;
+    ctx.lineCap = 'round';
+    ctx.strokeStyle = C.ink;
+    ctx.beginPath();
+    for (const i of [-0.45, 0.15]) {
+      ctx.moveTo(1.28 * i * r, 0.28 * r);
+      ctx.quadraticCurveTo(1.12 * i * r, 0.56 * r, 0.92 * i * r, 0.68 * r);
+    }
+    ctx.stroke();
+  } else {
+    blob(ctx, 0, 0, 1.15 * r, 0.95 * r, 0, 4.7, C.body, lw, C.ink);
+    blob(ctx, -0.92 * r, 0.34 * r, 0.48 * r, 0.40 * r, 0.35, 7.3, C.body, lw, C.ink);
+    ctx.lineWidth = 0.55 * lw;
+    ctx.lineCap = 'round';
+    ctx.strokeStyle = C.ink;
+    ctx.beginPath();
+    for (const i of [-1, 0, 1]) {
+      ctx.moveTo(0.34 * i * r, 0.12 * r);
+      ctx.quadraticCurveTo(0.30 * i * r, 0.55 * r, 0.26 * i * r, 0.72 * r);
+    }
+    ctx.stroke();
+  }
+  ctx.restore();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rest bubble text.
+
+export const NO_LINE_START = Object.freeze(new Set(Array.from('，。、！？；：…—）」』》〉】,.;:!?)]}%')));
+
+// Character by character (by code point), so Chinese and English wrap alike; closing punctuation never
+// starts a line, even if that makes the line before run past the width.
+export function wrapText(measure, text, maxWidth) {
+  const lines = [];
+  let line = '';
+  for (const ch of text) {
+    const next = line + ch;
+    if (line === '' || measure(next) <= maxWidth || NO_LINE_START.has(ch)) {
+      line = next;
+    } else {
+      lines.push(line);
+      line = ch;
+    }
+  }
+  if (line !== '') lines.push(line);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+const SMOKE_LIFE = 1.7;
+const SMOKE_EVERY = 0.22;
+export const SMOKE_MAX = 8;
+
+function defaultCanvasFactory() {
+  if (typeof document !== 'undefined' && typeof document.createElement === 'function') {
+    return (pw, ph) => {
+      const c = document.createElement('canvas');
+      c.width = pw;
+      c.height = ph;
+      return c;
+    };
+  }
+  if (typeof OffscreenCanvas === 'function') return (pw, ph) => new OffscreenCanvas(pw, ph);
+  return null;
+}
+
+// The 2D context has no way to ask how many states are saved. The renderer counts them on its own
+// contexts so that, after a character hook (or anything it calls) throws or saves without
+// restoring, it can unwind exactly to the level it had before the call.
+const DEPTH = Symbol('saveDepth');
+
+function trackSaveDepth(ctx) {
+  if (ctx[DEPTH]) return ctx[DEPTH];
+  const box = { n: 0 };
+  const save = ctx.save;
+  const restore = ctx.restore;
+  ctx.save = function trackedSave() {
+    box.n += 1;
+    return save.apply(this, arguments);
+  };
+  ctx.restore = function trackedRestore() {
+    if (box.n > 0) box.n -= 1;
+    return restore.apply(this, arguments);
+  };
+  ctx[DEPTH] = box;
+  return box;
+}
+
+function unwind(ctx, depth) {
+  const box = ctx[DEPTH];
+  while (box.n > depth) ctx.restore();
+}
+
+// Runs a call into a character module inside its own saved state, put back even when it throws.
+function guarded(ctx, call) {
+  const base = ctx[DEPTH].n;
+  ctx.save();
+  try {
+    return call();
+  } finally {
+    unwind(ctx, base);
+  }
+}
+
+function devicePixelRatioNow() {
+  const r = typeof globalThis.devicePixelRatio === 'number' ? globalThis.devicePixelRatio : 0;
+  return Number.isFinite(r) && r > 0 ? r : 1;
+}
+
+export class DoodleRenderer {
+  // options (for tests and benchmarks): random, a uniform source in 0..1 for the smoke; characters, a
+  // lookup from id to character module; createCanvas(width, height), the factory of the offscreen
+  // canvases that hold the static layers (null draws everything directly on every frame).
+  constructor(canvas, options = {}) {
+    this.canvas = canvas;
+    this.ctx = canvas.getContext('2d');
+    this.random = typeof options.random === 'function' ? options.random : Math.random;
+    this.characters = typeof options.characters === 'function' ? options.characters : getCharacter;
+    this.createCanvas = 'createCanvas' in options ? options.createCanvas : defaultCanvasFactory();
+    this.ratio = 1;
+    this.w = 0;
+    this.h = 0;
+    this.t = 0;
+    this.lastState = null;
+    this.stateAge = 0;
+    this.idleEpoch = -1;
+    this.mousePos = { x: 0, y: 0 };
+    this.mouseOffset = { x: 0, y: 0 };
+    this.hand = null;
+    this.handKey = null;
+    this.prevKeyAge = 999;
+    this.tapT = 999;
+    this.liftY = 0;
+    this.lastBeat = -1;
+    this.smoke = [];
+    this.smokeTimer = 0;
+    this.smokeTip = null;
+    this.body = null;
+    this.layers = null;
+    this.capLabels = null;
+    this.wrapCache = null;
+    this.bubbleLayer = null;
+    const parent = canvas.parentElement;
+    if (parent && typeof ResizeObserver === 'function') {
+      this.observer = new ResizeObserver(() => this.resize());
+      this.observer.observe(parent);
+    }
+    this.resize();
+  }
+
+  resize() {
+    this.ratio = devicePixelRatioNow();
+    const parent = this.canvas.parentElement;
+    this.w = parent ? num(parent.clientWidth, 0) : 0;
+    this.h = parent ? num(parent.clientHeight, 0) : 0;
+    this.canvas.width = Math.max(1, Math.round(this.w * this.ratio));
+    this.canvas.height = Math.max(1, Math.round(this.h * this.ratio));
+    trackSaveDepth(this.ctx).n = 0; // a new size resets the context, its saved states included
+    this.ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+  }
+
+  render(dt, p) {
+    p = p !== null && typeof p === 'object' ? p : {};
+    dt = Math.max(0, num(dt, 0));
+    const speed = num(p.speed, 1);
+    this.t += dt * Math.max(0, speed);
+
+    const state = typeof p.state === 'string' ? p.state : 'busy';
+    if (state !== this.lastState) {
+      if (state === 'daze') this.idleEpoch += 1;
+      this.lastState = state;
+      this.stateAge = 0;
+    } else {
+      this.stateAge += dt;
+    }
+    const stateAge = num(p.stateAge, this.stateAge);
+    const idleEpoch = num(p.idleEpoch, this.idleEpoch);
+
+    const { w, h, ctx, t } = this;
+    if (!(w > 0 && h > 0)) return;
+    const u = w / 204;
+    const muyu = state === 'muyu';
+    const daze = state === 'daze';
+    const idle = muyu || daze;
+
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
+    ctx.restore();
+
+    const breathe = Math.sin(1.5 * t) * 0.006;
+    this.computeMouseOffset(dt, p, w, h);
+    this.updateHand(dt, p, w, h, idle);
+    this.prepareLayers(w, h, u);
+
+    const base = trackSaveDepth(ctx).n;
+    try {
+      ctx.save();
+      this.applyTilt(ctx, w, h);
+      this.drawBody(ctx, w, h, u, breathe);
+      this.drawBodyDetail(ctx, w, h, u, breathe);
+      this.drawDesk(ctx, w, h, u);
+      this.drawMouseArea(ctx, w, h, u, muyu);
+      this.drawKeyboard(ctx, w, h, u, p);
+      this.knock(t, p, muyu);
+      const pose = this.armPose(w, h, u, t, p, muyu, daze);
+      this.drawArms(ctx, w, h, u, pose);
+      this.drawKnockFx(ctx, w, h, u, t, muyu);
+      this.drawKeyFlash(ctx, w, h, u, p, idle);
+      this.drawHead(ctx, w, h, u, t, p, muyu, daze, breathe, stateAge, idleEpoch);
+      this.drawOffKey(ctx, w, h, u, p, idle);
+      if (muyu) this.drawSmoke(ctx, w, h, u, dt);
+      unwind(ctx, base);
+      if (typeof p.restText === 'string' && p.restText.length > 0) {
+        this.drawRestBubble(ctx, w, h, u, p.restText, num(p.restAge, 0), num(p.restDur, 0) || 6);
+      }
+    } finally {
+      unwind(ctx, base);
+    }
+  }
+
+  applyTilt(ctx, w, h) {
+    const px = SCENE_PIVOT.x * w;
+    const py = SCENE_PIVOT.y * h;
+    ctx.translate(px, py);
+    ctx.rotate(SCENE_ROT);
+    ctx.translate(-px, -py);
+  }
+
+  // ---- body ----------------------------------------------------------------------------------------
+
+  drawBody(ctx, w, h, u, breathe) {
+    const body = { x: 0.47 * w, y: 0.60 * h + breathe * h, rx: 0.235 * w, ry: 0.15 * h, rot: -0.05, seed: 2.3 };
+    body.path = blobShape(body.x, body.y, body.rx, body.ry, body.rot, body.seed);
+    this.body = body;
+    ctx.save();
+    ctx.fillStyle = C.body;
+    ctx.fill(body.path);
+    ctx.strokeStyle = C.ink;
+    ctx.lineWidth = 4.2 * u;
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    ctx.stroke(body.path);
+    ctx.restore();
+  }
+
+  drawBodyDetail(ctx, w, h, u, breathe) {
+    const mod = this.characters(C.character);
+    if (!mod || typeof mod.drawBodyDetail !== 'function') return;
+    guarded(ctx, () => mod.drawBodyDetail(ctx, w, h, u, { breathe, body: this.body }));
+  }
+
+  // ---- static layers -------------------------------------------------------------------------------
+  // Desk, pad and keyboard change only with the size and the colour set. They are drawn once into two
+  // canvas-sized layers, with the same transform as the scene so the blit needs no resampling: one with
+  // every cap plain and one with every cap lit. A lit cap is the lit layer clipped to that cap.
+
+  prepareLayers(w, h, u) {
+    if (!this.createCanvas) return;
+    const pw = this.canvas.width;
+    const ph = this.canvas.height;
+    const L = this.layers;
+    if (L && L.style === C && L.w === w && L.h === h && L.pw === pw && L.ph === ph && L.ratio === this.ratio) return;
+    const plain = L && L.pw === pw && L.ph === ph ? L.plain : this.createCanvas(pw, ph);
+    const lit = L && L.pw === pw && L.ph === ph ? L.lit : this.createCanvas(pw, ph);
+    this.layers = null;
+    if (!plain || !lit) return;
+    for (const [layer, litAll] of [[plain, false], [lit, true]]) {
+      const lctx = layer.getContext('2d');
+      lctx.save();
+      lctx.setTransform(1, 0, 0, 1, 0, 0);
+      lctx.clearRect(0, 0, pw, ph);
+      lctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+      this.applyTilt(lctx, w, h);
+      this.paintDesk(lctx, w, h, u);
+      this.paintPad(lctx, w, h, u);
+      this.paintKeyboard(lctx, w, h, u, (cap) => litAll);
+      lctx.restore();
+    }
+    this.layers = { style: C, w, h, pw, ph, ratio: this.ratio, plain, lit };
+  }
+
+  blit(ctx, layer) {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(layer, 0, 0);
+    ctx.restore();
+  }
+
+  // ---- desk ----------------------------------------------------------------------------------------
+
+  drawDesk(ctx, w, h, u) {
+    if (this.layers) this.blit(ctx, this.layers.plain);
+    else this.paintDesk(ctx, w, h, u);
+  }
+
+  paintDesk(ctx, w, h, u) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.moveTo(-0.30 * w, 0.635 * h);
+    ctx.lineTo(1.30 * w, 0.635 * h);
+    ctx.lineTo(1.30 * w, 1.50 * h);
+    ctx.lineTo(-0.30 * w, 1.50 * h);
+    ctx.closePath();
+    ctx.fillStyle = C.desk;
+    ctx.fill();
+    ctx.beginPath();
+    ctx.moveTo(-0.30 * w, 0.635 * h);
+    ctx.lineTo(1.30 * w, 0.635 * h);
+    ctx.strokeStyle = C.ink;
+    ctx.lineWidth = 2.4 * u;
+    ctx.lineCap = 'round';
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // ---- mouse pad, mouse, wooden fish ---------------------------------------------------------------
+
+  computeMouseOffset(dt, p, w, h) {
+    const m = clamp(num(p.mouseX, 0), -1, 1);
+    const n = clamp(num(p.mouseY, 0), -1, 1);
+    const k = 1 - Math.exp(-24 * dt);
+    this.mousePos.x += (m * 0.040 * w - this.mousePos.x) * k;
+    this.mousePos.y += (n * 0.058 * h - this.mousePos.y) * k;
+    this.mouseOffset = { x: this.mousePos.x, y: this.mousePos.y };
+    return this.mouseOffset;
+  }
+
+  drawMouseArea(ctx, w, h, u, muyu) {
+    if (!this.layers) this.paintPad(ctx, w, h, u);
+    ctx.save();
+    ctx.translate(0.145 * w, 0.79 * h);
+    ctx.lineCap = 'round';
+    if (muyu) {
+      const mx = 0.030 * w;
+      const my = -0.008 * h;
+      blob(ctx, mx, my, 0.068 * w, 0.050 * h, 0.08, 6.1, C.muyu, 3.2 * u, C.ink);
+      ctx.lineCap = 'round';
+      ctx.strokeStyle = C.ink;
+      ctx.lineWidth = 2.0 * u;
+      ctx.beginPath();
+      ctx.moveTo(mx - 0.045 * w, my - 0.009 * h);
+      ctx.quadraticCurveTo(mx, my + 0.011 * h, mx + 0.047 * w, my - 0.005 * h);
+      ctx.stroke();
+      ctx.strokeStyle = 'rgba(255,255,255,0.35)';
+      ctx.lineWidth = 1.4 * u;
+      ctx.beginPath();
+      ctx.moveTo(mx - 0.029 * w, my - 0.027 * h);
+      ctx.quadraticCurveTo(mx - 0.036 * w, my - 0.016 * h, mx - 0.030 * w, my - 0.003 * h);
+      ctx.stroke();
+    } else {
+      const mx = this.mouseOffset.x;
+      const my = this.mouseOffset.y;
+      blob(ctx, mx, my, 0.066 * w, 0.054 * h, -0.12, 9.2, C.mouse, 2.8 * u, C.ink);
+      ctx.lineCap = 'round';
+      ctx.strokeStyle = C.ink;
+      ctx.lineWidth = 1.6 * u;
+      ctx.beginPath();
+      ctx.moveTo(mx, my - 0.054 * h);
+      ctx.quadraticCurveTo(mx - 0.005 * w, my - 0.077 * h, mx - 0.036 * w, my - 0.092 * h);
+      ctx.moveTo(mx + 0.002 * w, my + 0.024 * h);
+      ctx.lineTo(mx + 0.005 * w, my + 0.052 * h);
+      ctx.moveTo(mx, my - 0.030 * h);
+      ctx.lineTo(mx, my - 0.014 * h);
+      ctx.stroke();
+    }
+    ctx.restore();
+  }
+
+  paintPad(ctx, w, h, u) {
+    ctx.save();
+    rrectPath(ctx, 0.145 * w - 0.095 * w, 0.79 * h - 0.105 * h, 0.19 * w, 0.21 * h, 8 * u);
+    fillInk(ctx, C.pad, 2.4 * u, C.ink);
+    ctx.restore();
+  }
+
+  // ---- keyboard ------------------------------------------------------------------------------------
+
+  litLabel(p) {
+    const age = num(p.keyAge, -1);
+    return typeof p.lastKey === 'string' && age >= 0 && age < 0.35 ? p.lastKey : null;
+  }
+
+  drawKeyboard(ctx, w, h, u, p) {
+    const lit = this.litLabel(p);
+    if (!this.layers) {
+      this.paintKeyboard(ctx, w, h, u, (cap) => cap.label === lit);
+      return;
+    }
+    if (lit === null || !KEY_LABELS.has(lit)) return;
+    // Grown by less than half the gap to the next cap: takes in this cap's outline, never a neighbour's.
+    for (const cap of CAPS) {
+      if (cap.label !== lit) continue;
+      ctx.save();
+      quadPath(ctx, capCorners(cap, w, h, 0.0025, 0.006));
+      ctx.clip();
+      this.blit(ctx, this.layers.lit);
+      ctx.restore();
+    }
+  }
+
+  paintKeyboard(ctx, w, h, u, isLit) {
+    const body = [kbPt(0, 0, w, h), kbPt(1, 0, w, h), kbPt(1, 1, w, h), kbPt(0, 1, w, h)];
+    ctx.save();
+    ctx.lineJoin = 'round';
+    ctx.lineWidth = 1.8 * u;
+    ctx.strokeStyle = C.kbInk;
+    quadPath(ctx, body.map((q) => ({ x: q.x, y: q.y + 0.022 * h })));
+    ctx.fillStyle = C.kbSide;
+    ctx.fill();
+    ctx.stroke();
+    quadPath(ctx, body);
+    ctx.fillStyle = C.kbBody;
+    ctx.fill();
+    ctx.stroke();
+    quadPath(ctx, [kbPt(0.015, 0.03, w, h), kbPt(0.99, 0.03, w, h), kbPt(0.99, 0.99, w, h), kbPt(0.015, 0.99, w, h)]);
+    ctx.fillStyle = C.kbFace;
+    ctx.fill();
+    ctx.restore();
+    const labels = this.capLabelGeometry(ctx, w, h, u);
+    for (let i = 0; i < CAPS.length; i++) this.drawKey(ctx, w, h, u, CAPS[i], isLit(CAPS[i]), labels[i]);
+  }
+
+  // Corners, label centre and label font of every cap; they depend on the size alone.
+  capLabelGeometry(ctx, w, h, u) {
+    const G = this.capLabels;
+    if (G && G.w === w && G.h === h) return G.caps;
+    const caps = CAPS.map((cap) => {
+      const q = capCorners(cap, w, h);
+      const [a, b, c, d] = q;
+      const kw = (Math.hypot(b.x - a.x, b.y - a.y) + Math.hypot(c.x - d.x, c.y - d.y)) / 2;
+      const kh = (Math.hypot(d.x - a.x, d.y - a.y) + Math.hypot(c.x - b.x, c.y - b.y)) / 2;
+      let fs = clamp(0.60 * kh, 3.4 * u, 8.5 * u);
+      ctx.save();
+      ctx.font = `500 ${fs}px ${KEY_FONT_FAMILIES}`;
+      const mw = ctx.measureText(cap.label).width;
+      ctx.restore();
+      if (mw > 0.80 * kw) fs = Math.max(3.4 * u, (fs * 0.80 * kw) / mw);
+      return { quad: q, cx: (a.x + c.x) / 2, cy: (a.y + c.y) / 2, kw, kh, fs, font: `500 ${fs}px ${KEY_FONT_FAMILIES}` };
+    });
+    this.capLabels = { w, h, caps };
+    return caps;
+  }
+
+  drawKey(ctx, w, h, u, cap, lit, geom) {
+    const g = geom || this.capLabelGeometry(ctx, w, h, u)[CAPS.indexOf(cap)];
+    ctx.save();
+    quadPath(ctx, g.quad);
+    ctx.fillStyle = lit ? C.keyPressed : C.key;
+    ctx.fill();
+    ctx.strokeStyle = C.keyInk;
+    ctx.lineWidth = 0.6 * u;
+    ctx.lineJoin = 'round';
+    ctx.stroke();
+    ctx.translate(g.cx, g.cy);
+    ctx.rotate(Math.PI);
+    ctx.fillStyle = C.keyText;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.font = g.font;
+    ctx.fillText(cap.label, 0, 0);
+    ctx.restore();
+  }
+
+  // ---- typing paw ----------------------------------------------------------------------------------
+
+  updateHand(dt, p, w, h, idle) {
+    const keyAge = num(p.keyAge, 1e9);
+    const lastKey = typeof p.lastKey === 'string' ? p.lastKey : null;
+    const struck = !idle && lastKey !== null && keyAge >= 0 && keyAge < 1.2 ? lastKey : null;
+    let tx = 0.635 * w;
+    let ty = 0.775 * h;
+    let onKey = false;
+    const at = struck !== null ? keyWorld(struck, w, h) : null;
+    if (at) {
+      tx = at.x + 0.008 * w;
+      ty = at.y - 0.016 * h;
+      onKey = true;
+    }
+    if (!this.hand) this.hand = { x: tx, y: ty };
+    const press = onKey && (lastKey !== this.handKey || keyAge < this.prevKeyAge - 0.04);
+    if (press) {
+      this.tapT = 0;
+      this.liftY = ty - 0.12 * h;
+      this.hand.y = this.liftY;
+      this.hand.x += (tx - this.hand.x) * 0.3;
+      this.handKey = lastKey;
+    } else {
+      this.tapT += dt;
+    }
+    this.prevKeyAge = keyAge;
+    if (!press && this.tapT >= 0.055) this.hand.y += (ty - this.hand.y) * (1 - Math.exp(-32 * dt));
+    this.hand.x += (tx - this.hand.x) * (1 - Math.exp(-20 * dt));
+  }
+
+  // ---- muyu beat -----------------------------------------------------------------------------------
+
+  knock(t, p, muyu) {
+    if (!muyu || t < KNOCK_AT) {
+      this.lastBeat = -1;
+      return;
+    }
+    const beat = Math.floor((t - KNOCK_AT) / BEAT);
+    if (beat === this.lastBeat) return;
+    this.lastBeat = beat;
+    if (typeof p.onKnock === 'function') p.onKnock();
+  }
+
+  // ---- arms, paws, mallet --------------------------------------------------------------------------
+
+  armPose(w, h, u, t, p, muyu, daze) {
+    const clickAge = num(p.clickAge, -1);
+    const keyAge = num(p.keyAge, -1);
+    const press = clickAge >= 0 && clickAge < 0.28 ? 4 * u * Math.sin((Math.PI * clickAge) / 0.28) : 0;
+    const dip = keyAge >= 0 && keyAge < 0.1 ? 3.4 * u : 0;
+    const lift = muyu ? muyuLift(fract(t / BEAT)) * 0.052 * h : 0;
+    const mouseX = 0.145 * w + this.mouseOffset.x;
+    const mouseY = 0.79 * h + this.mouseOffset.y;
+    const hand = this.hand || { x: 0.635 * w, y: 0.775 * h };
+    return {
+      right: { x: hand.x, y: hand.y + dip, rot: -0.35 },
+      left: muyu
+        ? { x: 0.275 * w, y: 0.705 * h - lift, rot: 0.18 }
+        : { x: mouseX + 0.008 * w, y: mouseY - 0.030 * h + press, rot: 0.50 },
+      handR: muyu ? 0.038 * w : 0.042 * w,
+      muyu,
+      lift,
+    };
+  }
+
+  drawArms(ctx, w, h, u, pose) {
+    const lw = 3.2 * u;
+    const { left, right } = pose;
+    const tube = (sx, sy, cx, cy, ex, ey) => {
+      ctx.save();
+      inkTube(
+        ctx,
+        () => {
+          ctx.beginPath();
+          ctx.moveTo(sx, sy);
+          ctx.quadraticCurveTo(cx, cy, ex, ey);
+        },
+        0.048 * w,
+        lw,
+        C.ink,
+        C.body,
+      );
+      ctx.restore();
+    };
+    const lsx = 0.32 * w;
+    const lsy = 0.555 * h;
+    if (pose.muyu) tube(lsx, lsy, 0.322 * w, 0.646 * h, left.x, left.y);
+    else tube(lsx, lsy, (lsx + left.x) / 2 - 0.06 * w, (lsy + left.y) / 2 + 0.02 * h, left.x, left.y);
+    const rsx = 0.60 * w;
+    const rsy = 0.555 * h;
+    tube(rsx, rsy, (rsx + right.x) / 2 + 0.09 * w, (rsy + right.y) / 2 - 0.01 * h, right.x, right.y);
+    if (pose.muyu) {
+      const k = clamp(pose.lift / (0.052 * h), 0, 1);
+      const angle = Math.atan2(0.032 * h, -0.100 * w) + 0.85 * k;
+      this.drawMallet(ctx, left.x, left.y, angle, Math.hypot(0.100 * w, 0.032 * h), w, h, u);
+    }
+    mitten(ctx, left.x, left.y, pose.handR, left.rot, lw, !pose.muyu);
+    mitten(ctx, right.x, right.y, pose.handR, right.rot, lw, false);
+  }
+
+  drawMallet(ctx, px, py, angle, len, w, h, u) {
+    const hx = px + len * Math.cos(angle);
+    const hy = py + len * Math.sin(angle);
+    ctx.save();
+    ctx.lineCap = 'round';
+    ctx.beginPath();
+    ctx.moveTo(px, py);
+    ctx.lineTo(hx, hy);
+    ctx.strokeStyle = C.ink;
+    ctx.lineWidth = 3.0 * u;
+    ctx.stroke();
+    ctx.strokeStyle = '#c99a5b';
+    ctx.lineWidth = 1.6 * u;
+    ctx.stroke();
+    ctx.translate(hx, hy);
+    ctx.rotate(angle + Math.PI / 2);
+    const bw = 0.056 * w;
+    const bh = 0.034 * h;
+    rrectPath(ctx, -bw / 2, -bh / 2, bw, bh, 3.2 * u);
+    fillInk(ctx, '#c99a5b', 2.6 * u, C.ink);
+    ctx.strokeStyle = 'rgba(90,60,30,0.55)';
+    ctx.lineWidth = 1.2 * u;
+    ctx.lineCap = 'round';
+    ctx.beginPath();
+    ctx.moveTo(-0.28 * bw, -0.05 * bh);
+    ctx.quadraticCurveTo(0, 0.14 * bh, 0.28 * bw, -0.05 * bh);
+    ctx.stroke();
+    ctx.restore();
+    return { x: hx, y: hy };
+  }
+
+  drawKnockFx(ctx, w, h, u, t, muyu) {
+    if (!muyu) return;
+    const phase = fract(t / BEAT);
+    if (phase < 0.30 || phase > 0.48) return;
+    const k = 1 - (phase - 0.30) / 0.18;
+    const cx = 0.175 * w;
+    const cy = 0.735 * h;
+    const r0 = w * (0.016 + 0.010 * (1 - k));
+    const r1 = r0 + 0.030 * w * k + 0.010 * w;
+    ctx.save();
+    ctx.globalAlpha = 0.85 * k;
+    ctx.strokeStyle = C.ink;
+    ctx.lineWidth = 2.4 * u;
+    ctx.lineCap = 'round';
+    ctx.beginPath();
+    for (const a of [-2.75, -2.35, -1.95, -1.55]) {
+      ctx.moveTo(cx + Math.cos(a) * r0, cy + Math.sin(a) * r0);
+      ctx.lineTo(cx + Math.cos(a) * r1, cy + Math.sin(a) * r1);
+    }
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // ---- key flash and floating cap ------------------------------------------------------------------
+
+  drawKeyFlash(ctx, w, h, u, p, idle) {
+    const age = num(p.keyAge, -1);
+    if (idle || typeof p.lastKey !== 'string' || !(age >= 0 && age < 0.45)) return;
+    const q = keyQuad(p.lastKey, w, h);
+    if (!q) return;
+    const k = 1 - age / 0.45;
+    ctx.save();
+    quadPath(ctx, q);
+    ctx.fillStyle = C.keyPressed;
+    ctx.strokeStyle = C.keyPressed;
+    ctx.globalAlpha = 0.7 * k;
+    ctx.fill();
+    ctx.globalAlpha = k;
+    ctx.lineWidth = 1.6 * u;
+    ctx.lineJoin = 'round';
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  drawOffKey(ctx, w, h, u, p, idle) {
+    const age = num(p.keyAge, -1);
+    const label = p.lastKey;
+    if (idle || typeof label !== 'string' || label === '' || KEY_LABELS.has(label)) return;
+    if (!(age >= 0 && age < 0.55) || !this.hand) return;
+    const pop = Math.min(1, age / 0.08);
+    const alpha = age < 0.35 ? 1 : Math.max(0, 1 - (age - 0.35) / 0.20);
+    const n = Array.from(label).length;
+    const bw = 0.095 * w + (n - 1) * 0.026 * w;
+    const bh = 0.06 * h;
+    ctx.save();
+    ctx.globalAlpha = alpha;
+    ctx.translate(this.hand.x, this.hand.y - 0.11 * h);
+    ctx.rotate(-0.12);
+    ctx.scale(pop, pop);
+    rrectPath(ctx, -bw / 2, -bh / 2, bw, bh, 4 * u);
+    fillInk(ctx, age < 0.35 ? C.keyPressed : C.key, 1.6 * u, C.ink);
+    ctx.fillStyle = C.ink;
+    ctx.font = `600 ${7 * u}px ${KEY_FONT_FAMILIES}`;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.fillText(label, 0, 0);
+    ctx.restore();
+  }
+
+  // ---- head ----------------------------------------------------------------------------------------
+
+  drawHead(ctx, w, h, u, t, p, muyu, daze, breathe, stateAge, idleEpoch) {
+    const mod = this.characters(C.character);
+    const glance = muyu ? muyuGlance(t) : 0;
+    const glanceSide = muyu ? muyuGlanceSide(t) : 0;
+    let act = null;
+    if (typeof mod.idleAction === 'function') {
+      const r = guarded(ctx, () => mod.idleAction({ t, stateAge, idleEpoch, p, muyu, daze, glance, glanceSide, w, h, u }));
+      act = r !== null && typeof r === 'object' ? r : null;
+    }
+    const headX = num(p.headX, 0);
+    const headY = num(p.headY, 0);
+    const x = 0.44 * w + headX * 0.012 * w + num(act && act.dx, 0) * w;
+    const y = (muyu ? 0.470 : 0.345) * h + headY * 0.008 * h + breathe * h + num(act && act.dy, 0) * h;
+    const rot = (muyu ? 0.30 : -0.03) + headX * 0.05 + (daze ? 0.05 : 0) + num(act && act.rot, 0);
+    const res = guarded(ctx, () => {
+      ctx.translate(x, y);
+      ctx.rotate(rot);
+      return mod.drawHead({
+        ctx, w, h, u, t, p, rx: 0.212 * w, ry: 0.200 * h, muyu, daze, breathe, glance, glanceSide, C, act,
+        headAt: { x, y, rot }, body: this.body,
+      });
+    });
+    const tip = res && res.smokeTip;
+    if (tip && Number.isFinite(tip.x) && Number.isFinite(tip.y)) {
+      const c = Math.cos(rot);
+      const s = Math.sin(rot);
+      this.smokeTip = { x: x + tip.x * c - tip.y * s, y: y + tip.x * s + tip.y * c };
+    } else {
+      this.smokeTip = null;
+      this.smoke.length = 0;
+    }
+  }
+
+  // ---- smoke ---------------------------------------------------------------------------------------
+
+  drawSmoke(ctx, w, h, u, dt) {
+    if (!this.smokeTip) return;
+    this.smokeTimer -= dt;
+    if (this.smokeTimer <= 0) {
+      this.smokeTimer = SMOKE_EVERY;
+      const a = this.random();
+      const b = this.random();
+      const c = this.random();
+      this.smoke.push({
+        x: this.smokeTip.x + (a - 0.5) * 4 * u,
+        y: this.smokeTip.y,
+        r: (1.6 + 1.2 * b) * u,
+        life: SMOKE_LIFE,
+        max: SMOKE_LIFE,
+        vx: (c - 0.5) * 28 * u,
+        vy: -30 * u,
+      });
+    }
+    for (const s of this.smoke) {
+      s.life -= dt;
+      s.x += s.vx * dt;
+      s.y += s.vy * dt;
+      s.r += 7 * u * dt;
+    }
+    this.smoke = this.smoke.filter((s) => s.life > 0);
+    if (this.smoke.length > SMOKE_MAX) this.smoke.splice(0, this.smoke.length - SMOKE_MAX);
+    ctx.save();
+    for (const s of this.smoke) {
+      const alpha = Math.round(Math.max(0, s.life / s.max) * 0.55 * 1000) / 1000;
+      ctx.fillStyle = `rgba(255,255,255,${alpha})`;
+      ctx.beginPath();
+      ctx.arc(s.x, s.y, s.r, 0, TAU);
+      ctx.fill();
+    }
+    ctx.restore();
+  }
+
+  // ---- rest bubble ---------------------------------------------------------------------------------
+
+  restLayout(ctx, text, w, u) {
+    const font = `600 ${12 * u}px ${BUBBLE_FONT_FAMILIES}`;
+    const maxWidth = 0.90 * w - 14 * u;
+    const W = this.wrapCache;
+    if (W && W.text === text && W.font === font && W.maxWidth === maxWidth) return W;
+    ctx.save();
+    ctx.font = font;
+    const measure = (s) => ctx.measureText(s).width;
+    const lines = wrapText(measure, text, maxWidth);
+    const widest = lines.reduce((m, l) => Math.max(m, measure(l)), 0);
+    ctx.restore();
+    this.wrapCache = { text, font, maxWidth, lines, widest };
+    return this.wrapCache;
+  }
+
+  drawRestBubble(ctx, w, h, u, text, age, dur) {
+    const alpha = Math.max(0, Math.min(1, age / 0.18, Math.max(0, (dur - age) / 0.5)));
+    if (!(alpha > 0)) return;
+    const layout = this.restLayout(ctx, text, w, u);
+    const pop = Math.min(1, age / 0.24);
+    const back = 1 + 2.4 * (pop - 1) ** 3 + 1.4 * (pop - 1) ** 2;
+    const scale = 0.82 + 0.18 * back;
+    const rise = (1 - Math.min(1, age / 0.18)) * 7 * u;
+    // Popped, risen and fully opaque, the bubble stays the same from frame to frame (its blurred
+    // shadow is costly): drawn once into a layer and blitted. Moving or fading, it is drawn directly.
+    if (alpha === 1 && pop === 1 && this.createCanvas) {
+      const pw = this.canvas.width;
+      const ph = this.canvas.height;
+      const key = `${pw}x${ph}@${this.ratio}:${w}x${h}:${scale}:${text}`;
+      let B = this.bubbleLayer;
+      if (!B || B.key !== key) {
+        const layer = B && B.layer.width === pw && B.layer.height === ph ? B.layer : this.createCanvas(pw, ph);
+        this.bubbleLayer = null;
+        if (layer) {
+          const lctx = layer.getContext('2d');
+          lctx.save();
+          lctx.setTransform(1, 0, 0, 1, 0, 0);
+          lctx.clearRect(0, 0, pw, ph);
+          lctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+          this.paintBubble(lctx, w, h, u, layout, 1, scale, 0);
+          lctx.restore();
+          B = this.bubbleLayer = { key, layer };
+        }
+      }
+      if (this.bubbleLayer) {
+        this.blit(ctx, this.bubbleLayer.layer);
+        return;
+      }
+    }
+    this.paintBubble(ctx, w, h, u, layout, alpha, scale, rise);
+  }
+
+  paintBubble(ctx, w, h, u, layout, alpha, scale, rise) {
+    const { lines, widest, font } = layout;
+    const bw = Math.min(0.95 * w, widest + 14 * u);
+    const bh = lines.length * 16 * u + 14 * u - 2 * u;
+    const x = (w - bw) / 2;
+    const y = 2 * u;
+    const cx = x + bw / 2;
+    const cy = y + bh / 2;
+    ctx.save();
+    ctx.globalAlpha = alpha;
+    ctx.translate(cx, cy + rise);
+    ctx.scale(scale, scale);
+    ctx.translate(-cx, -cy);
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+
+    ctx.save();
+    // Shadow sizes are in backing-store pixels, untouched by the transform.
+    ctx.shadowColor = 'rgba(120, 50, 20, 0.30)';
+    ctx.shadowBlur = 12 * u * this.ratio;
+    ctx.shadowOffsetX = 0;
+    ctx.shadowOffsetY = 4 * u * this.ratio;
+    rrectPath(ctx, x, y, bw, bh, 9 * u);
+    ctx.fillStyle = '#fff5e6';
+    ctx.fill();
+    ctx.restore();
+    ctx.strokeStyle = '#b3543f';
+    ctx.lineWidth = 2.6 * u;
+    ctx.stroke();
+
+    const x0 = x + 0.36 * bw;
+    const B = y + bh;
+    ctx.beginPath();
+    ctx.moveTo(x0 - 5 * u, B - 1);
+    ctx.lineTo(x0 + 0.5 * u, B + 5 * u);
+    ctx.lineTo(x0 + 7 * u, B - 1);
+    ctx.closePath();
+    ctx.fillStyle = '#fff5e6';
+    ctx.fill();
+    ctx.stroke();
+    ctx.beginPath();
+    ctx.moveTo(x0 - 4 * u, B - 1.5 * u);
+    ctx.lineTo(x0 + 6 * u, B - 1.5 * u);
+    ctx.strokeStyle = '#fff5e6';
+    ctx.stroke();
+
+    ctx.fillStyle = '#3d2318';
+    ctx.font = font;
+    ctx.textBaseline = 'top';
+    ctx.textAlign = 'left';
+    for (let i = 0; i < lines.length; i++) ctx.fillText(lines[i], x + 7 * u, y + 7 * u + i * 16 * u);
+    ctx.restore();
+  }
+}
+
+// The model card portrait of the character that style names, in a 96 by 96 box.
+export function drawPortrait(canvas, style) {
+  const st = makeStyle(style);
+  const ratio = devicePixelRatioNow();
+  canvas.width = Math.round(96 * ratio);
+  canvas.height = Math.round(96 * ratio);
+  const ctx = canvas.getContext('2d');
+  trackSaveDepth(ctx).n = 0; // setting the size reset the context
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  const saved = C;
+  C = st;
+  try {
+    guarded(ctx, () => getCharacter(st.character).drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C: st }));
+  } finally {
+    C = saved;
+  }
+}
