@@ -1,15 +1,14 @@
 // The Windows guard under wine: a second process finds the first copy's mutex, signals its event
 // and reports itself as a second copy. The child is this same executable, run with a filter.
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
-
-#include <gtest/gtest.h>
-
-#include "platform/single_instance.h"
 
 namespace {
 
@@ -34,7 +33,9 @@ DWORD run_child(const std::wstring& filter) {
   return code;
 }
 
-bool is_child() { return std::getenv("NIBBLET_GUARD_CHILD") != nullptr; }
+bool is_child() {
+  return std::getenv("NIBBLET_GUARD_CHILD") != nullptr;
+}
 
 }  // namespace
 
@@ -54,7 +55,8 @@ TEST(SingleInstanceGuard, FirstCopyKeepsGuardAndHearsEachSecondCopy) {
   // The named objects exist with the names other copies look for.
   HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, L"Local\\com.nibblet.app.open-settings");
   ASSERT_NE(event, nullptr);
-  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "created unsignalled";
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "created unsignalled";
   CloseHandle(event);
 
   for (int round = 0; round < 2; ++round) {

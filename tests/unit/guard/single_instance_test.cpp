@@ -1,5 +1,8 @@
 // The Linux guard: a second process (forked) finds the lock held, signals the FIFO and ends as a
 // second copy; signals given while one is pending collapse into one wake-up.
+#include "platform/single_instance.h"
+
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,10 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-
-#include <gtest/gtest.h>
-
-#include "platform/single_instance.h"
 
 namespace {
 

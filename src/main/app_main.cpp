@@ -1,0 +1,104 @@
+// Start-up: guard, configuration, state, application, event loop.
+#include "main/app_main.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/command_dispatcher.h"
+#include "config/config_file.h"
+#include "framework/application.h"
+#include "main/app_state.h"
+#include "main/setup_app.h"
+#include "platform/single_instance.h"
+
+namespace nibblet {
+namespace {
+
+constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
+
+// A later copy that got past the guard (only possible when a guard could not be taken): give the
+// pet window the keyboard focus, nothing more.
+void on_second_instance(framework::AppHandle& app, std::vector<std::string>, std::string) {
+  if (auto window = app.get_window("main")) (void)window->set_focus();
+}
+
+struct ContextJob {
+  std::optional<Result<framework::Context>> context;
+};
+
+void* build_context(void* arg) {
+  auto* job = static_cast<ContextJob*>(arg);
+  job->context.emplace(framework::generate_context());
+  return nullptr;
+}
+
+// The manifest is read on a thread of its own with a large stack; the main thread waits for it.
+Result<framework::Context> generate_context_on_big_stack() {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  ContextJob job;
+  pthread_t thread;
+  int failed = pthread_create(&thread, &attributes, build_context, &job);
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(failed));
+    std::exit(101);
+  }
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+#ifdef NIBBLET_E2E_BUILD
+// Test builds only: the end-to-end tests may load one of their own pages in a window.
+void apply_test_page_overrides(framework::Context& context) {
+  if (const char* page = std::getenv("NIBBLET_E2E_MAIN_PAGE")) {
+    for (auto& window : context.windows) {
+      if (window.config.label == "main") window.config.url = page;
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+int app_main(int, char**) {
+  auto guard = platform::take_single_instance_guard();
+  if (guard.second_copy) return 0;
+  std::shared_ptr<platform::OpenSettingsEvent> open_settings_event = std::move(guard.event);
+
+  auto [config, path] = load_config();
+
+  auto builder = framework::AppBuilder();
+  builder.single_instance(on_second_instance)
+      .manage(std::make_shared<AppState>(path, config))
+      .invoke_handler(command_dispatcher)
+      .setup([open_settings_event](framework::AppHandle& handle) {
+        return setup_app(handle, open_settings_event);
+      });
+
+  auto context = generate_context_on_big_stack();
+  if (!context) {
+    std::fprintf(stderr, "the generated application context failed during creation: %s\n",
+                 context.error().c_str());
+    return 101;
+  }
+#ifdef NIBBLET_E2E_BUILD
+  apply_test_page_overrides(context.value());
+#endif
+
+  auto app = builder.build(std::move(context.value()));
+  if (!app) {
+    std::fprintf(stderr, "认真的团子启动失败: %s\n", app.error().c_str());
+    return 101;
+  }
+  app.value().run();
+}
+
+}  // namespace nibblet
