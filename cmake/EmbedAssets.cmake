@@ -1,19 +1,37 @@
-# nibblet_embed_assets(target ui_dir manifest extra_dir): compiles every file below ui_dir (and, for
-# test builds, below extra_dir under /test/) plus the manifest into a compressed GResource object
-# library. Pages are served from it under their path below ui_dir.
+# nibblet_embed_assets(target ui_dir manifest extra_dir [overlay_dir]): compiles every file below
+# ui_dir plus the manifest into a compressed GResource object library; pages are served from it
+# under their path below ui_dir. Test builds add the files below extra_dir under /test/, and files
+# below overlay_dir in place of the ui_dir files of the same path.
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 
 function(nibblet_embed_assets target ui_dir manifest extra_dir)
+  set(overlay_dir "${ARGV4}")
   file(GLOB_RECURSE ui_files CONFIGURE_DEPENDS RELATIVE ${ui_dir} ${ui_dir}/*)
+  set(overlay_files "")
+  if(overlay_dir)
+    file(GLOB_RECURSE overlay_files CONFIGURE_DEPENDS RELATIVE ${overlay_dir} ${overlay_dir}/*)
+  endif()
   set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/app\">\n")
   set(deps ${manifest})
+  if(overlay_files)
+    list(REMOVE_ITEM ui_files ${overlay_files})
+  endif()
+  set(entries "")
   foreach(f IN LISTS ui_files)
+    list(APPEND entries "${f}=${ui_dir}/${f}")
+  endforeach()
+  foreach(f IN LISTS overlay_files)
+    list(APPEND entries "${f}=${overlay_dir}/${f}")
+  endforeach()
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "=.*" "" f "${entry}")
+    string(REGEX REPLACE "^[^=]*=" "" source "${entry}")
     if(f MATCHES "\\.png$")
-      string(APPEND xml "    <file alias=\"ui/${f}\">${ui_dir}/${f}</file>\n")
+      string(APPEND xml "    <file alias=\"ui/${f}\">${source}</file>\n")
     else()
-      string(APPEND xml "    <file alias=\"ui/${f}\" compressed=\"true\">${ui_dir}/${f}</file>\n")
+      string(APPEND xml "    <file alias=\"ui/${f}\" compressed=\"true\">${source}</file>\n")
     endif()
-    list(APPEND deps ${ui_dir}/${f})
+    list(APPEND deps ${source})
   endforeach()
   if(extra_dir)
     file(GLOB_RECURSE extra_files CONFIGURE_DEPENDS RELATIVE ${extra_dir} ${extra_dir}/*)

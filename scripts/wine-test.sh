@@ -2,7 +2,7 @@
 # Runs the cross-compiled Windows tests under wine inside a private Xvfb. One wine prefix per build
 # folder: its first start initialises it, later runs reuse it.
 set -euo pipefail
-build_dir=$1
+build_dir=$(cd "$1" && pwd)
 exe=$build_dir/nibblet_windows_tests.exe
 [ -f "$exe" ] || { echo "wine-test: $exe was not built" >&2; exit 1; }
 export WINEPREFIX=$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

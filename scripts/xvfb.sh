@@ -1,24 +1,21 @@
-# Sourced: start_private_xvfb starts an X server on a free display number and exports DISPLAY;
-# stop_private_xvfb ends it. Extra arguments go to Xvfb (e.g. -extension RECORD).
+# Sourced: start_private_xvfb starts an X server on a display number that the server picks itself
+# (so parallel tests never share one) and exports DISPLAY; stop_private_xvfb ends it. Extra
+# arguments go to Xvfb (e.g. -extension RECORD).
 start_private_xvfb() {
-  local n
-  for n in $(seq 90 250); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp "$@" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-      if [ -e "/tmp/.X11-unix/X$n" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.05
-    done
+  local fifo_dir
+  fifo_dir=$(mktemp -d)
+  mkfifo "$fifo_dir/display"
+  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp "$@" 9>"$fifo_dir/display" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local number=""
+  read -r -t 20 number < "$fifo_dir/display" || true
+  rm -rf "$fifo_dir"
+  if [ -z "$number" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
-  done
-  echo "xvfb: no X server could be started" >&2
-  return 1
+    echo "xvfb: no X server could be started" >&2
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 stop_private_xvfb() {

@@ -55,20 +55,9 @@ Result<framework::Context> generate_context_on_big_stack() {
   return std::move(*job.context);
 }
 
-#ifdef NIBBLET_E2E_BUILD
-// Test builds only: the end-to-end tests may load one of their own pages in a window.
-void apply_test_page_overrides(framework::Context& context) {
-  if (const char* page = std::getenv("NIBBLET_E2E_MAIN_PAGE")) {
-    for (auto& window : context.windows) {
-      if (window.config.label == "main") window.config.url = page;
-    }
-  }
-}
-#endif
-
 }  // namespace
 
-int app_main(int, char**) {
+int app_main(int, char**, const ContextAdjustment& adjust_context) {
   auto guard = platform::take_single_instance_guard();
   if (guard.second_copy) return 0;
   std::shared_ptr<platform::OpenSettingsEvent> open_settings_event = std::move(guard.event);
@@ -89,9 +78,7 @@ int app_main(int, char**) {
                  context.error().c_str());
     return 101;
   }
-#ifdef NIBBLET_E2E_BUILD
-  apply_test_page_overrides(context.value());
-#endif
+  if (adjust_context) adjust_context(context.value());
 
   auto app = builder.build(std::move(context.value()));
   if (!app) {

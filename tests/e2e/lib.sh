@@ -99,3 +99,13 @@ screenshot() { /usr/bin/import -window root "$1"; }
 pixel() {
   /usr/bin/convert "$1" -alpha on -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)],%[fx:int(255*p{$2,$3}.a)]" info:
 }
+
+# wait_for_count PATTERN N SECONDS: waits until at least N log lines match.
+wait_for_count() {
+  local pattern=$1 want=$2 seconds=${3:-10} i
+  for i in $(seq 1 $((seconds * 10))); do
+    [ "$(count_log "$pattern")" -ge "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "fewer than $want log lines match '$pattern' after ${seconds}s"
+}

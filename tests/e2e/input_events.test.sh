@@ -1,0 +1,68 @@
+# Key presses, clicks and pointer moves made anywhere on the screen reach the pet page as
+# pet://key, pet://click and throttled pet://mouse; key releases, right clicks and the wheel send
+# nothing; the activity state goes busy on a key, then daze, then muyu.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+e2e_write_config '{"idle_timeout_secs": 3}'
+export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main"
+e2e_start "$NIBBLET_E2E_BIN"
+wait_for_log "probe\[main\]: listening" 20
+xdotool mousemove 10 10
+# Idle first, so that the first key is a change of state.
+wait_for_log 'pet://state \{"state":"muyu"\}' 10
+mark=$(wc -l < "$E2E_LOG")
+
+# Names of the keys, whatever window has the focus (none here: the keys go to the root).
+xdotool key a Return space shift+1 Left Control_L BackSpace F5 Up z 9
+want='KeyA Return Space ShiftLeft Num1 LeftArrow ControlLeft Backspace F5 UpArrow KeyZ Num9'
+wait_for_log 'pet://key \{"key":"Num9"\}' 10
+got=$(grep -o 'probe\[main\]: pet://key {"key":"[^"]*"}' "$E2E_LOG" | sed 's/.*"key":"\([^"]*\)".*/\1/' | xargs)
+[ "$got" = "$want" ] || fail "keys arrived as '$got', wanted '$want'"
+
+# The state went busy on the first key; with no more input it turns daze, then muyu after 3 s.
+for i in $(seq 1 80); do
+  states=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -o 'pet://state {"state":"[a-z]*"}' | sed 's/.*:"\([a-z]*\)"}/\1/' | xargs)
+  [ "$states" = "busy daze muyu" ] && break
+  sleep 0.1
+done
+[ "$states" = "busy daze muyu" ] || fail "states after the keys: '$states', wanted 'busy daze muyu'"
+first_key=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://key ' | head -1 | cut -d: -f1)
+first_busy=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://state {"state":"busy"}' | head -1 | cut -d: -f1)
+[ "$first_busy" -lt "$first_key" ] || fail "busy was not sent before the first key"
+
+# A held key: each auto-repeat arrives as a press of its own.
+before=$(count_log 'pet://key \{"key":"KeyQ"\}')
+xdotool keydown q
+sleep 1.2
+xdotool keyup q
+sleep 0.5
+held=$(( $(count_log 'pet://key \{"key":"KeyQ"\}') - before ))
+[ "$held" -ge 3 ] || fail "a held key gave $held presses"
+
+# Releases, right clicks and the wheel send nothing; a left click sends pet://click.
+keys_before=$(count_log 'pet://key ')
+clicks_before=$(count_log 'pet://click ')
+xdotool keyup w
+xdotool click 3 click 4 click 5
+sleep 0.8
+[ "$(count_log 'pet://key ')" -eq "$keys_before" ] || fail "a release or a button sent a key"
+[ "$(count_log 'pet://click ')" -eq "$clicks_before" ] || fail "a right click or the wheel sent a click"
+xdotool click 1
+wait_for_log 'pet://click \{"button":"left"\}' 5
+
+# Pointer moves: at most one event per 33 ms, payload relative to the pet window.
+sleep 0.3
+moves_before=$(count_log 'pet://mouse ')
+start_ns=$(date +%s%N)
+for i in $(seq 1 150); do xdotool mousemove $((100 + i * 5)) $((100 + i * 3)); done
+elapsed_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
+sleep 0.5
+moves=$(( $(count_log 'pet://mouse ') - moves_before ))
+[ "$moves" -ge 1 ] || fail "no pet://mouse arrived"
+[ "$moves" -le $(( elapsed_ms / 33 + 2 )) ] || fail "$moves mouse events in ${elapsed_ms} ms"
+grep -Eq 'pet://mouse \{"dx":-?[0-9]+,"dy":-?[0-9]+,"inside":(true|false),"rx":-?[0-9.e-]+,"ry":-?[0-9.e-]+\}' "$E2E_LOG" \
+  || fail "pet://mouse payload is not {dx, dy, inside, rx, ry} in that order"
+echo "input_events: $moves mouse events for 150 moves in ${elapsed_ms} ms"
+# Far from the pet (bottom-right) the ratios saturate at -1.5 and the pointer is outside.
+xdotool mousemove 0 0
+wait_for_log 'pet://mouse \{"dx":-?[0-9]+,"dy":-?[0-9]+,"inside":false,"rx":-1.5,"ry":-1.5\}' 5
