@@ -6,6 +6,7 @@
 #include "framework/bridge_script.h"
 #include "framework/main_thread.h"
 #include "framework/runtime.h"
+#include "framework/wheel_notch.h"
 
 namespace nibblet::framework {
 namespace {
@@ -64,7 +65,10 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   gtk_window_set_keep_above(gtk_window, config.always_on_top);
   gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
   gtk_window_set_skip_pager_hint(gtk_window, config.skip_taskbar);
-  gtk_window_set_resizable(gtk_window, config.resizable);
+  // A window the user may not resize still gets GTK's "resizable": GTK would otherwise keep it at
+  // the web view's natural size (its content's size), so it could not shrink. Fixed-size hints
+  // (min = max) keep the user from resizing it instead.
+  gtk_window_set_resizable(gtk_window, TRUE);
   gtk_window_set_focus_on_map(gtk_window, config.focused);
   if (config.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
 
@@ -113,6 +117,7 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  normalize_wheel_notches(GTK_WIDGET(view_));
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
@@ -121,13 +126,12 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
 
   const int width = to_int(config.inner_size.width);
   const int height = to_int(config.inner_size.height);
-  if (config.resizable) {
-    gtk_window_set_default_size(gtk_window, width, height);
+  if (!config.resizable) {
+    lock_size(width, height);
   } else {
-    // A window that cannot be resized takes the size its content asks for.
-    gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    gtk_window_set_default_size(gtk_window, width, height);
   }
-  if (config.min_inner_size) {
+  if (config.resizable && config.min_inner_size) {
     GdkGeometry hints{};
     hints.min_width = to_int(config.min_inner_size->width);
     hints.min_height = to_int(config.min_inner_size->height);
@@ -175,10 +179,22 @@ Status WebWindow::set_size(LogicalSize size) {
   const int height = to_int(size.height);
   if (width <= 0 || height <= 0) return Error{"the size must be positive"};
   return request([width, height](WebWindow& w) -> Status {
-    if (!w.resizable_) gtk_widget_set_size_request(GTK_WIDGET(w.view_), width, height);
-    gtk_window_resize(GTK_WINDOW(w.window_), width, height);
+    if (!w.resizable_) {
+      w.lock_size(width, height);
+    } else {
+      gtk_window_resize(GTK_WINDOW(w.window_), width, height);
+    }
     return Status::success();
   });
+}
+
+void WebWindow::lock_size(int width, int height) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
 }
 
 Status WebWindow::apply_logical_position(int x, int y) {

@@ -67,6 +67,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   Result<T> query(std::function<Result<T>(WebWindow&)> action);
 
   Status apply_logical_position(int x, int y);
+  // Gives the window this inner size and keeps the user from changing it.
+  void lock_size(int width, int height);
   PhysicalPosition physical_position_now();
 
   static void on_destroy(GtkWidget* widget, gpointer self);

@@ -109,3 +109,33 @@ wait_for_count() {
   done
   fail "fewer than $want log lines match '$pattern' after ${seconds}s"
 }
+
+# mean_alpha FILE WxH+X+Y: the mean opacity (0 to 1) of a region of a PNG.
+mean_alpha() { /usr/bin/convert "$1" -alpha on -crop "$2" +repage -alpha extract -format "%[fx:mean]" info:; }
+
+# mean_level FILE WxH+X+Y: the mean brightness (0 to 1) of a region of a picture.
+mean_level() { /usr/bin/convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:mean]" info:; }
+
+# at_least A B: true when the decimal A >= B.
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+
+# wait_for_size WINDOW WIDTH HEIGHT SECONDS: waits until the window has that size.
+wait_for_size() {
+  local win=$1 want="$2 $3" seconds=${4:-5} i x y w h
+  for i in $(seq 1 $((seconds * 10))); do
+    read -r x y w h <<< "$(window_geometry "$win")"
+    [ "$w $h" = "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "window is ${w}×${h}, wanted ${2}×${3} within ${seconds}s"
+}
+
+# wait_for_file PATH SECONDS
+wait_for_file() {
+  local i
+  for i in $(seq 1 $((${2:-10} * 10))); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "no file $1 after ${2:-10}s"
+}

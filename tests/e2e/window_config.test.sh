@@ -26,9 +26,8 @@ main_line=$(grep -n 'probe\[main\]: pet://config ' "$E2E_LOG" | head -1 | cut -d
 settings_line=$(grep -n 'probe\[settings\]: pet://config ' "$E2E_LOG" | head -1 | cut -d: -f1)
 [ -n "$main_line" ] || fail "the pet window did not hear pet://config"
 wait_for_config scale 1 5
-sleep 0.5
+wait_for_size "$win" 340 340 5
 read -r x y w h <<< "$(window_geometry "$win")"
-[ "$w $h" = "340 340" ] || fail "after scale 1.0 the pet window is ${w}×${h}"
 [ "$x $y" = "1035 555" ] || fail "resizing moved the window to $x,$y"
 
 # A kill saves nothing; quit_app saves the position and ends with 0.

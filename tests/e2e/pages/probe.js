@@ -42,3 +42,6 @@ await log('listening');
 for (const step of (params.get('do') || '').split(',').filter(Boolean)) {
   try { await steps[step](); } catch (e) { await log(`step ${step} failed: ${e}`); }
 }
+// Page input, for tests that check what reaches the page itself.
+addEventListener('wheel', (e) => log(`wheel deltaY=${e.deltaY} deltaMode=${e.deltaMode}`));
+addEventListener('mousedown', (e) => log(`mousedown button=${e.button}`));

@@ -12,6 +12,10 @@
 #include "framework/web_window.h"
 #include "webview_harness.h"
 
+// Last: X11 defines macros (None, Bool) that clash with the headers above.
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 namespace nibblet::framework::testing {
 namespace {
 
@@ -24,6 +28,20 @@ WindowPtr window_of(const char* label) {
 // Runs `xdotool` with the arguments; true when it succeeded.
 bool xdotool(const std::string& args) {
   return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What the window manager is told: a window whose size hints pin min = max cannot be resized.
+bool user_resizable(GtkWidget* toplevel) {
+  GdkWindow* gdk_window = gtk_widget_get_window(toplevel);
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window), &hints,
+                         &supplied)) {
+    return true;
+  }
+  const bool fixed = (hints.flags & PMinSize) && (hints.flags & PMaxSize) &&
+                     hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+  return !fixed;
 }
 
 int page_presses(Window& window) {
@@ -45,7 +63,7 @@ TEST(Windows, PetWindowIsMadeAsTheManifestSays) {
     return Json{
         {"title", gtk_window_get_title(gtk_window)},
         {"decorated", static_cast<bool>(gtk_window_get_decorated(gtk_window))},
-        {"resizable", static_cast<bool>(gtk_window_get_resizable(gtk_window))},
+        {"user_resizable", user_resizable(widget)},
         {"skip_taskbar", static_cast<bool>(gtk_window_get_skip_taskbar_hint(gtk_window))},
         {"skip_pager", static_cast<bool>(gtk_window_get_skip_pager_hint(gtk_window))},
         {"rgba_visual", gtk_widget_get_visual(widget) ==
@@ -57,7 +75,7 @@ TEST(Windows, PetWindowIsMadeAsTheManifestSays) {
   });
   EXPECT_EQ(facts, (Json{{"title", "认真的团子"},
                          {"decorated", false},
-                         {"resizable", false},
+                         {"user_resizable", false},
                          {"skip_taskbar", true},
                          {"skip_pager", true},
                          {"rgba_visual", true},
