@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "fakes/file_bytes.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using nibblet::testing::read_bytes;
 
 class WindowsConfigTest : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include "commands/debug_dump.h"
 #include "commands/debug_log.h"
+#include "fakes/file_bytes.h"
 #include "platform/system_clock.h"
 #include "platform/temp_dir.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using nibblet::testing::read_bytes;
 
 // Points TMP (which both temp-path functions consult first) at a fresh folder.
 class WindowsDebugFilesTest : public ::testing::Test {

@@ -55,7 +55,7 @@ std::unique_ptr<OpenSettingsEvent> create_event(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0 && !S_ISFIFO(info.st_mode)) unlink(path.c_str());
   if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) return nullptr;
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return nullptr;
   if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != getuid()) {
     close(fd);
@@ -66,7 +66,7 @@ std::unique_ptr<OpenSettingsEvent> create_event(const std::string& path) {
 
 void signal_event(const std::string& path) {
   // Non-blocking: with no reader the open fails (ENXIO), which is "the event cannot be opened".
-  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
@@ -81,7 +81,8 @@ void signal_event(const std::string& path) {
 GuardOutcome take_single_instance_guard() {
   GuardOutcome outcome;
   const std::string event_path = object_path(kEventName);
-  int lock_fd = open(object_path(kGuardName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock_fd =
+      open(object_path(kGuardName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd >= 0 && flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       signal_event(event_path);

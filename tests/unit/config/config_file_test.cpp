@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/file_bytes.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"
 
@@ -20,15 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using nibblet::testing::read_bytes;
 
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using nibblet::testing::write_bytes;
 
 // Sets or unsets an environment variable for one test and puts the old value back.
 class ScopedEnv {

@@ -12,6 +12,7 @@
 
 #include "commands/debug_dump.h"
 #include "commands/debug_log.h"
+#include "fakes/file_bytes.h"
 #include "platform/temp_dir.h"
 
 namespace nibblet {
@@ -19,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using nibblet::testing::read_bytes;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -1,19 +1,2 @@
-// The debug log goes to a temporary folder of this test binary's own, removed when it ends.
-#include <filesystem>
-#include <system_error>
-
-#include "fakes/debug_log_reader.h"
-
-namespace {
-
-struct PrivateTempDir {
-  std::filesystem::path path = nibblet::testing::use_private_temp_dir();
-  ~PrivateTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
-const PrivateTempDir kPrivateTempDir;
-
-}  // namespace
+// This binary's own temporary folder, made before any test runs.
+#include "fakes/private_temp_dir.h"
