@@ -29,16 +29,30 @@ rm -f "$TMPDIR/nibblet_canvas.png"
 NIBBLET_SIM_INPUT=1 "$bin" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true; stop_private_xvfb' EXIT
-# The simulated input types from 10 s to about 13.9 s, then pauses: the pet dazes from about
-# 14.3 s and drums on the wooden fish from about 18 s. A frame is dumped every 3 s.
+# The simulated input starts typing 10 s after start-up and pauses 24 s after each burst of keys:
+# the pet types, then dazes, then drums on the wooden fish. Each frame dump (every 3 s) writes the
+# picture and then the status file, whose first line names the state at that moment.
+status=$TMPDIR/nibblet_debug.txt
+rm -f "$status"
+# shoot STATE SECONDS: waits for a dump taken in STATE, keeps it and a screenshot.
 shoot() {
-  /usr/bin/import -window root "$out/screenshot-$1.png"
-  cp "$TMPDIR/nibblet_canvas.png" "$out/frame-$1.png" 2>/dev/null || echo "run: no frame dumped by $1"
+  local i
+  for i in $(seq 1 $(($2 * 5))); do
+    if grep -q "^state=$1 " "$status" 2>/dev/null; then
+      cp "$TMPDIR/nibblet_canvas.png" "$out/frame-$1.png"
+      /usr/bin/import -window root "$out/screenshot-$1.png"
+      echo "run: $1 at $(head -n 1 "$status")"
+      return 0
+    fi
+    sleep 0.2
+  done
+  echo "run: no frame in state $1 within $2 s"
 }
-sleep 13.2 && shoot typing
-sleep 3.3 && shoot daze
-sleep 6 && shoot muyu
-cp "$out/screenshot-muyu.png" "$out/screenshot.png"
+shoot muyu 20    # idle before the first burst
+shoot busy 20
+shoot daze 10
+shoot muyu 15
+cp "$out/screenshot-muyu.png" "$out/screenshot.png" 2>/dev/null || true
 cp "$out/frame-muyu.png" "$out/frame.png" 2>/dev/null || true
-echo "run: screenshots out/screenshot-{typing,daze,muyu}.png, frames out/frame-{typing,daze,muyu}.png"
+echo "run: screenshots out/screenshot-{busy,daze,muyu}.png, frames out/frame-{busy,daze,muyu}.png"
 echo "run: the debug log is out/tmp/nibblet_debug.log"
