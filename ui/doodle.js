@@ -93,11 +93,14 @@ const CAPS = Object.freeze(
   ),
 );
 
-export const KEY_LABELS = Object.freeze(new Set(CAPS.map((c) => c.label)));
+// The first cap of each label in layout order: the one the paw, the flash and the lookups use.
+const FIRST_CAP = new Map();
+for (const cap of CAPS) if (!FIRST_CAP.has(cap.label)) FIRST_CAP.set(cap.label, cap);
+
+export const KEY_LABELS = Object.freeze(new Set(FIRST_CAP.keys()));
 
 function firstCap(label) {
-  for (const cap of CAPS) if (cap.label === label) return cap;
-  return null;
+  return FIRST_CAP.get(label) ?? null;
 }
 
 export function kbPt(fx, fy, w, h) {
@@ -143,6 +146,8 @@ function quadPath(ctx, q) {
 export const BEAT = 1.1;
 const KNOCK_AT = 0.30;
 const GLANCE_PERIOD = 6.5;
+// Directions of the knock lines, up and to the left of the fish.
+const KNOCK_RAYS = Object.freeze([-2.75, -2.35, -1.95, -1.55]);
 
 const fract = (v) => v - Math.floor(v);
 
@@ -169,36 +174,38 @@ export function muyuGlanceSide(t) {
 // ---------------------------------------------------------------------------------------------------
 // Paws.
 
+// The two paw forms, in units of the paw radius r: palm and thumb as [x, y, rx, ry, rot], and the
+// creases, one quadratic curve per entry of `at`, from (from[0]·i, from[1]) through ctrl to to.
+const MITTEN_FORMS = Object.freeze({
+  flat: {
+    palm: [0, 0, 1.24, 0.82, 0],
+    thumb: [0.92, 0.26, 0.40, 0.34, -0.3],
+    crease: { width: 0.5, at: [-0.45, 0.15], from: [1.28, 0.28], ctrl: [1.12, 0.56], to: [0.92, 0.68] },
+  },
+  fist: {
+    palm: [0, 0, 1.15, 0.95, 0],
+    thumb: [-0.92, 0.34, 0.48, 0.40, 0.35],
+    crease: { width: 0.55, at: [-1, 0, 1], from: [0.34, 0.12], ctrl: [0.30, 0.55], to: [0.26, 0.72] },
+  },
+});
+
 export function mitten(ctx, x, y, r, rot, lw, resting) {
+  const { palm, thumb, crease } = resting ? MITTEN_FORMS.flat : MITTEN_FORMS.fist;
   ctx.save();
   ctx.translate(x, y);
   ctx.rotate(rot);
-  if (resting) {
-    blob(ctx, 0, 0, 1.24 * r, 0.82 * r, 0, 4.7, C.body, lw, C.ink);
-    blob(ctx, 0.92 * r, 0.26 * r, 0.40 * r, 0.34 * r, -0.3, 7.3, C.body, lw, C.ink);
-    // One stroke for all creases: the ink is opaque, so overlaps look the same and cost less.
-    ctx.lineWidth = 0.5 * lw;
-    ctx.lineCap = 'round';
-    ctx.strokeStyle = C.ink;
-    ctx.beginPath();
-    for (const i of [-0.45, 0.15]) {
-      ctx.moveTo(1.28 * i * r, 0.28 * r);
-      ctx.quadraticCurveTo(1.12 * i * r, 0.56 * r, 0.92 * i * r, 0.68 * r);
-    }
-    ctx.stroke();
-  } else {
-    blob(ctx, 0, 0, 1.15 * r, 0.95 * r, 0, 4.7, C.body, lw, C.ink);
-    blob(ctx, -0.92 * r, 0.34 * r, 0.48 * r, 0.40 * r, 0.35, 7.3, C.body, lw, C.ink);
-    ctx.lineWidth = 0.55 * lw;
-    ctx.lineCap = 'round';
-    ctx.strokeStyle = C.ink;
-    ctx.beginPath();
-    for (const i of [-1, 0, 1]) {
-      ctx.moveTo(0.34 * i * r, 0.12 * r);
-      ctx.quadraticCurveTo(0.30 * i * r, 0.55 * r, 0.26 * i * r, 0.72 * r);
-    }
-    ctx.stroke();
+  blob(ctx, palm[0] * r, palm[1] * r, palm[2] * r, palm[3] * r, palm[4], 4.7, C.body, lw, C.ink);
+  blob(ctx, thumb[0] * r, thumb[1] * r, thumb[2] * r, thumb[3] * r, thumb[4], 7.3, C.body, lw, C.ink);
+  // One stroke for all creases: the ink is opaque, so overlaps look the same and cost less.
+  ctx.lineWidth = crease.width * lw;
+  ctx.lineCap = 'round';
+  ctx.strokeStyle = C.ink;
+  ctx.beginPath();
+  for (const i of crease.at) {
+    ctx.moveTo(crease.from[0] * i * r, crease.from[1] * r);
+    ctx.quadraticCurveTo(crease.ctrl[0] * i * r, crease.ctrl[1] * r, crease.to[0] * i * r, crease.to[1] * r);
   }
+  ctx.stroke();
   ctx.restore();
 }
 
@@ -502,7 +509,8 @@ export class DoodleRenderer {
     const k = 1 - Math.exp(-24 * dt);
     this.mousePos.x += (m * 0.040 * w - this.mousePos.x) * k;
     this.mousePos.y += (n * 0.058 * h - this.mousePos.y) * k;
-    this.mouseOffset = { x: this.mousePos.x, y: this.mousePos.y };
+    this.mouseOffset.x = this.mousePos.x;
+    this.mouseOffset.y = this.mousePos.y;
     return this.mouseOffset;
   }
 
@@ -510,7 +518,6 @@ export class DoodleRenderer {
     if (!this.layers) this.paintPad(ctx, w, h, u);
     ctx.save();
     ctx.translate(0.145 * w, 0.79 * h);
-    ctx.lineCap = 'round';
     if (muyu) {
       const mx = 0.030 * w;
       const my = -0.008 * h;
@@ -598,7 +605,7 @@ export class DoodleRenderer {
     ctx.fill();
     ctx.restore();
     const labels = this.capLabelGeometry(ctx, w, h, u);
-    for (let i = 0; i < CAPS.length; i++) this.drawKey(ctx, w, h, u, CAPS[i], isLit(CAPS[i]), labels[i]);
+    for (let i = 0; i < CAPS.length; i++) this.drawKey(ctx, u, CAPS[i], isLit(CAPS[i]), labels[i]);
   }
 
   // Corners, label centre and label font of every cap; they depend on the size alone.
@@ -622,8 +629,8 @@ export class DoodleRenderer {
     return caps;
   }
 
-  drawKey(ctx, w, h, u, cap, lit, geom) {
-    const g = geom || this.capLabelGeometry(ctx, w, h, u)[CAPS.indexOf(cap)];
+  // One cap, with its corners, label centre and font from `capLabelGeometry`.
+  drawKey(ctx, u, cap, lit, g) {
     ctx.save();
     quadPath(ctx, g.quad);
     ctx.fillStyle = lit ? C.keyPressed : C.key;
@@ -789,7 +796,7 @@ export class DoodleRenderer {
     ctx.lineWidth = 2.4 * u;
     ctx.lineCap = 'round';
     ctx.beginPath();
-    for (const a of [-2.75, -2.35, -1.95, -1.55]) {
+    for (const a of KNOCK_RAYS) {
       ctx.moveTo(cx + Math.cos(a) * r0, cy + Math.sin(a) * r0);
       ctx.lineTo(cx + Math.cos(a) * r1, cy + Math.sin(a) * r1);
     }
@@ -898,13 +905,16 @@ export class DoodleRenderer {
         vy: -30 * u,
       });
     }
+    // Aged and the spent ones dropped in place: no new list on every frame.
+    let alive = 0;
     for (const s of this.smoke) {
       s.life -= dt;
       s.x += s.vx * dt;
       s.y += s.vy * dt;
       s.r += 7 * u * dt;
+      if (s.life > 0) this.smoke[alive++] = s;
     }
-    this.smoke = this.smoke.filter((s) => s.life > 0);
+    this.smoke.length = alive;
     if (this.smoke.length > SMOKE_MAX) this.smoke.splice(0, this.smoke.length - SMOKE_MAX);
     ctx.save();
     for (const s of this.smoke) {

@@ -420,25 +420,30 @@ export async function startPetPage(env) {
   env.requestAnimationFrame(frame);
 }
 
+/**
+ * The renderer, sound kit and model list that the page runs with. Loaded here rather than by
+ * static imports so that a module that fails to load reaches the debug log through the rejection
+ * forwarder.
+ */
+export async function loadPetModules() {
+  const [doodle, sounds, models] = await Promise.all([
+    import('./doodle.js'),
+    import('./sounds.js'),
+    import('./models.js'),
+  ]);
+  return {
+    DoodleRenderer: doodle.DoodleRenderer,
+    applyStyle: doodle.applyStyle,
+    SoundKit: sounds.SoundKit,
+    getModel: models.getModel,
+  };
+}
+
 function browserEnv() {
   return {
     bridge: window.hostBridge,
     document,
-    // Loaded here rather than by static imports so that a module that fails to load reaches the
-    // debug log through the rejection forwarder.
-    loadModules: async () => {
-      const [doodle, sounds, models] = await Promise.all([
-        import('./doodle.js'),
-        import('./sounds.js'),
-        import('./models.js'),
-      ]);
-      return {
-        DoodleRenderer: doodle.DoodleRenderer,
-        applyStyle: doodle.applyStyle,
-        SoundKit: sounds.SoundKit,
-        getModel: models.getModel,
-      };
-    },
+    loadModules: loadPetModules,
     now: () => performance.now(),
     setTimeout: (fn, ms) => window.setTimeout(fn, ms),
     setInterval: (fn, ms) => window.setInterval(fn, ms),

@@ -48,13 +48,7 @@ export class SoundKit {
 
   typing() {
     this.play((graph, t) => {
-      const src = graph.noiseSource();
-      const filter = graph.bandpass(2400 + this.random() * 1400, 1.1);
-      const gain = graph.gain();
-      gain.gain.setValueAtTime(0.45, t);
-      gain.gain.exponentialRampToValueAtTime(0.001, t + 0.045);
-      graph.chain(src, filter, gain);
-      graph.schedule(src, t, t + 0.05);
+      graph.noiseBurst(t, () => 2400 + this.random() * 1400, 1.1, 0.045, 0.05);
     });
   }
 
@@ -63,13 +57,7 @@ export class SoundKit {
       const k = 1 + (this.random() - 0.5) * 0.08;
       const f0 = 600 * k;
 
-      const strike = graph.noiseSource();
-      const filter = graph.bandpass(2400 * k, 0.8);
-      const strikeGain = graph.gain();
-      strikeGain.gain.setValueAtTime(0.45, t);
-      strikeGain.gain.exponentialRampToValueAtTime(0.001, t + 0.018);
-      graph.chain(strike, filter, strikeGain);
-      graph.schedule(strike, t, t + 0.02);
+      graph.noiseBurst(t, () => 2400 * k, 0.8, 0.018, 0.02); // the strike
 
       const partials = [
         [f0, 0.55, 0.18], // fundamental
@@ -96,24 +84,9 @@ export class SoundKit {
         [740, t + 0.16, 0.7, 0.24],
       ];
       for (const [f, a, d, v] of notes) {
-        const tone = graph.oscillator('triangle');
-        tone.frequency.setValueAtTime(f, a);
-        const toneGain = graph.gain();
-        toneGain.gain.setValueAtTime(0.0001, a);
-        toneGain.gain.exponentialRampToValueAtTime(v, a + 0.012);
-        toneGain.gain.exponentialRampToValueAtTime(0.0001, a + d);
-        graph.chain(tone, toneGain);
-
-        const overtone = graph.oscillator('sine');
-        overtone.frequency.setValueAtTime(2 * f, a);
-        const overtoneGain = graph.gain();
-        overtoneGain.gain.setValueAtTime(0.0001, a);
-        overtoneGain.gain.exponentialRampToValueAtTime(v * 0.25, a + 0.01);
-        overtoneGain.gain.exponentialRampToValueAtTime(0.0001, a + d * 0.7);
-        graph.chain(overtone, overtoneGain);
-
-        graph.schedule(tone, a, a + d + 0.02);
-        graph.schedule(overtone, a, a + d + 0.02);
+        graph.swell('triangle', f, a, v, a + 0.012, a + d, a + d + 0.02);
+        // A quiet overtone that makes the note sound like a small bell.
+        graph.swell('sine', 2 * f, a, v * 0.25, a + 0.01, a + d * 0.7, a + d + 0.02);
       }
     });
   }
@@ -171,6 +144,32 @@ class SoundGraph {
 
   gain() {
     return this.track(this.ctx.createGain());
+  }
+
+  // The shared noise through a band-pass filter, at volume 0.45 falling to 0.001 by t + fade and
+  // stopped at t + stop. The filter's frequency is asked for once the noise exists: the first
+  // noise draws on the same random source, before the pitch does.
+  noiseBurst(t, frequency, q, fade, stop) {
+    const src = this.noiseSource();
+    const filter = this.bandpass(frequency(), q);
+    const gain = this.gain();
+    gain.gain.setValueAtTime(0.45, t);
+    gain.gain.exponentialRampToValueAtTime(0.001, t + fade);
+    this.chain(src, filter, gain);
+    this.schedule(src, t, t + stop);
+  }
+
+  // An oscillator from `start` to `stop` whose volume swells from 0.0001 to `peak` at `peakAt`
+  // and fades back to 0.0001 at `endAt`.
+  swell(waveform, frequency, start, peak, peakAt, endAt, stop) {
+    const osc = this.oscillator(waveform);
+    osc.frequency.setValueAtTime(frequency, start);
+    const gain = this.gain();
+    gain.gain.setValueAtTime(0.0001, start);
+    gain.gain.exponentialRampToValueAtTime(peak, peakAt);
+    gain.gain.exponentialRampToValueAtTime(0.0001, endAt);
+    this.chain(osc, gain);
+    this.schedule(osc, start, stop);
   }
 
   // Connects the nodes in order and the last one to the output.

@@ -80,15 +80,22 @@ Result<std::string> read_text_arg(const Json& args, std::string_view command,
   return value->get<std::string>();
 }
 
+std::optional<uint64_t> whole_non_negative(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_integer()) {
+    const int64_t number = value.get<int64_t>();
+    if (number >= 0) return static_cast<uint64_t>(number);
+  }
+  return std::nullopt;
+}
+
 Result<uint64_t> read_u64_arg(const Json& args, std::string_view command, std::string_view key) {
   const Json* value = find_member(args, key);
   if (!value) return missing_key(command, key);
-  if (value->is_number_unsigned()) return value->get<uint64_t>();
+  if (auto number = whole_non_negative(*value)) return *number;
   if (value->is_number_integer()) {
-    const int64_t number = value->get<int64_t>();
-    if (number >= 0) return static_cast<uint64_t>(number);
     return invalid_args(command, key,
-                        "invalid value: integer `" + std::to_string(number) + "`, expected u64");
+                        "invalid value: integer `" + value->dump() + "`, expected u64");
   }
   return invalid_type(command, key, *value, "u64");
 }

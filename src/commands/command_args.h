@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@
 #include "framework/result.h"
 
 namespace nibblet {
+
+// The value of a JSON number without fraction or exponent from 0 to 18446744073709551615.
+std::optional<uint64_t> whole_non_negative(const framework::Json& value);
 
 // A JSON string.
 Result<std::string> read_text_arg(const framework::Json& args, std::string_view command,

@@ -5,25 +5,17 @@
 #include <optional>
 #include <string_view>
 
+#include "commands/command_args.h"
 #include "commands/window_placement.h"
 #include "config/config_file.h"
 #include "main/app_state.h"
+#include "main/window_labels.h"
 
 namespace nibblet {
 
 namespace {
 
 using framework::Json;
-
-// A JSON number written without fraction or exponent and not negative.
-std::optional<uint64_t> whole_non_negative(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<uint64_t>();
-  if (value.is_number_integer()) {
-    const int64_t number = value.get<int64_t>();
-    if (number >= 0) return static_cast<uint64_t>(number);
-  }
-  return std::nullopt;
-}
 
 std::optional<double> any_number(const Json& value) {
   if (!value.is_number()) return std::nullopt;
@@ -109,14 +101,14 @@ Result<AppConfig> set_config(framework::AppHandle& app, const Json& patch) {
     state.click_through_flag = working.click_through;
   }
   const double scale = state.config_copy().scale;
-  if (framework::WindowPtr pet = app.get_window("main")) {
+  if (framework::WindowPtr pet = app.get_window(kPetWindowLabel)) {
     (void)pet->set_size({kPetWindowBaseSide * scale, kPetWindowBaseSide * scale});
   }
   apply_click_through(app);
 
   const Json event = app_config_to_json_value(working);
-  (void)app.emit_to("main", "pet://config", event);
-  (void)app.emit_to("settings", "pet://config", event);
+  (void)app.emit_to(kPetWindowLabel, "pet://config", event);
+  (void)app.emit_to(kSettingsWindowLabel, "pet://config", event);
   return working;
 }
 

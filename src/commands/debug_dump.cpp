@@ -1,13 +1,11 @@
 #include "commands/debug_dump.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "commands/base64.h"
 #include "commands/debug_log.h"
 #include "config/utf8.h"
+#include "config/whole_file.h"
 #include "platform/temp_dir.h"
 #include "state_machine/state_machine.h"
 
@@ -18,17 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
-
-Status write_whole_file(const fs::path& path, std::string_view bytes) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  auto failure = [] { return Error{std::generic_category().message(errno != 0 ? errno : EIO)}; };
-  if (!file) return failure();
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (file.fail()) return failure();
-  return {};
-}
 
 // The path as UTF-8 text; what cannot be shown becomes U+FFFD.
 [[maybe_unused]] std::string display_text(const std::string& native) {

@@ -8,6 +8,7 @@
 #include "commands/sleeper.h"
 #include "framework/app_handle.h"
 #include "framework/result.h"
+#include "main/window_labels.h"
 
 namespace nibblet {
 
@@ -15,7 +16,6 @@ namespace nibblet {
 extern std::atomic<bool> settings_page_ready;
 
 inline constexpr std::chrono::milliseconds kSettingsWatchdogPeriod{8000};
-inline constexpr const char* kSettingsWindowLabel = "settings";
 
 // The settings window as it is built.
 framework::WindowConfig settings_window_config();

@@ -4,6 +4,8 @@
 #include <limits>
 #include <thread>
 
+#include "main/window_labels.h"
+
 namespace nibblet {
 
 namespace {
@@ -21,7 +23,7 @@ std::atomic<bool> nudge_in_progress{false};
 
 void nudge_window(framework::AppHandle& app, Sleeper sleep) {
   if (nudge_in_progress.exchange(true)) return;
-  framework::WindowPtr pet = app.get_window("main");
+  framework::WindowPtr pet = app.get_window(kPetWindowLabel);
   if (!pet) {
     nudge_in_progress.exchange(false);
     return;

@@ -6,12 +6,13 @@
 
 #include "config/config_file.h"
 #include "main/app_state.h"
+#include "main/window_labels.h"
 
 namespace nibblet {
 
 void restore_window_geometry(framework::AppHandle& app) {
   const AppConfig config = app.state<AppState>().config_copy();
-  framework::WindowPtr pet = app.get_window("main");
+  framework::WindowPtr pet = app.get_window(kPetWindowLabel);
   if (!pet) return;
 
   const double side = kPetWindowBaseSide * config.scale;
@@ -45,7 +46,7 @@ void place_window_default(framework::Window& window, double scale) {
 
 void apply_click_through(framework::AppHandle& app) {
   const bool click_through = app.state<AppState>().click_through();
-  framework::WindowPtr pet = app.get_window("main");
+  framework::WindowPtr pet = app.get_window(kPetWindowLabel);
   if (!pet) return;
   (void)pet->set_ignore_cursor_events(click_through);
 }
@@ -63,7 +64,7 @@ int32_t to_logical_coordinate(int32_t physical, double scale_factor) {
 }
 
 void save_window_position(framework::AppHandle& app) {
-  framework::WindowPtr pet = app.get_window("main");
+  framework::WindowPtr pet = app.get_window(kPetWindowLabel);
   if (!pet) return;
   auto position = pet->outer_position();
   auto factor = pet->scale_factor();
@@ -87,7 +88,7 @@ void save_window_position(framework::AppHandle& app) {
 }
 
 void reset_position(framework::AppHandle& app) {
-  framework::WindowPtr pet = app.get_window("main");
+  framework::WindowPtr pet = app.get_window(kPetWindowLabel);
   if (!pet) return;
   const double scale = app.state<AppState>().config_copy().scale;
   place_window_default(*pet, scale);

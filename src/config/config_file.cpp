@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "config/utf8.h"
+#include "config/whole_file.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"
 
@@ -23,10 +24,6 @@ constexpr const char* kFileName = "config.json";
 std::mutex& save_mutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-std::string errno_text(int error) {
-  return std::generic_category().message(error);
 }
 
 enum class ReadOutcome { kRead, kMissing, kUnreadable };
@@ -48,18 +45,6 @@ bool keep_backup(const fs::path& path) {
   backup += ".bak";
   fs::rename(path, backup, error);
   return !error;
-}
-
-Status write_whole_file(const fs::path& path, const std::string& text) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return Error{errno_text(errno != 0 ? errno : EIO)};
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.flush();
-  if (!file) return Error{errno_text(errno != 0 ? errno : EIO)};
-  file.close();
-  if (file.fail()) return Error{errno_text(errno != 0 ? errno : EIO)};
-  return {};
 }
 
 // Saves write through a symbolic link to the file it names, so a linked configuration stays

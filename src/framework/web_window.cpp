@@ -331,10 +331,14 @@ Status WebWindow::destroy() {
 
 Status WebWindow::eval(std::string script) {
   return request([script = std::move(script)](WebWindow& w) -> Status {
-    webkit_web_view_evaluate_javascript(w.view_, script.data(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    w.run_script(script);
     return Status::success();
   });
+}
+
+void WebWindow::run_script(std::string_view script) {
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 Status WebWindow::start_dragging() {
@@ -388,9 +392,7 @@ bool WebWindow::deliver_event(const std::string& event, const std::string& paylo
   if (!alive() || !shows_program_page()) return false;
   const std::vector<uint64_t> ids = listeners_of(event);
   if (ids.empty()) return false;
-  const std::string script = event_delivery_script(event, payload_json, Json(ids).dump());
-  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  run_script(event_delivery_script(event, payload_json, Json(ids).dump()));
   return true;
 }
 

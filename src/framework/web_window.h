@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/app_handle.h"
@@ -70,6 +71,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Gives the window this inner size and keeps the user from changing it.
   void lock_size(int width, int height);
   PhysicalPosition physical_position_now();
+  // Runs a script in the page without waiting for its result.
+  void run_script(std::string_view script);
 
   static void on_destroy(GtkWidget* widget, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

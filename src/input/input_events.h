@@ -6,6 +6,7 @@
 
 #include "framework/app_handle.h"
 #include "input/mouse_payload.h"
+#include "main/window_labels.h"
 
 namespace nibblet {
 
@@ -13,9 +14,6 @@ inline constexpr std::string_view kKeyEvent = "pet://key";
 inline constexpr std::string_view kClickEvent = "pet://click";
 inline constexpr std::string_view kMouseEvent = "pet://mouse";
 inline constexpr std::string_view kListenerErrorEvent = "pet://listener-error";
-
-inline constexpr std::string_view kPetWindowLabel = "main";
-inline constexpr std::string_view kSettingsWindowLabel = "settings";
 
 framework::Json key_payload(std::string_view key_name);
 framework::Json click_payload();

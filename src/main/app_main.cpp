@@ -15,6 +15,7 @@
 #include "framework/application.h"
 #include "main/app_state.h"
 #include "main/setup_app.h"
+#include "main/window_labels.h"
 #include "platform/single_instance.h"
 
 namespace nibblet {
@@ -25,7 +26,7 @@ constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
 // A later copy that got past the guard (only possible when a guard could not be taken): give the
 // pet window the keyboard focus, nothing more.
 void on_second_instance(framework::AppHandle& app, std::vector<std::string>, std::string) {
-  if (auto window = app.get_window("main")) (void)window->set_focus();
+  if (auto window = app.get_window(kPetWindowLabel)) (void)window->set_focus();
 }
 
 struct ContextJob {

@@ -6,6 +6,7 @@
 
 #include "commands/window_placement.h"
 #include "main/app_state.h"
+#include "main/window_labels.h"
 #include "state_machine/state_machine_testing.h"
 
 namespace nibblet {
@@ -110,7 +111,7 @@ void set_state(PetState state) {
   current_state = static_cast<uint8_t>(state);
   // Sent under the lock so that events leave in the order the state changed.
   if (framework::AppHandlePtr app = app_handle_cell()) {
-    (void)app->emit_to("main", "pet://state", {{"state", pet_state_name(state)}});
+    (void)app->emit_to(kPetWindowLabel, "pet://state", {{"state", pet_state_name(state)}});
   }
 }
 

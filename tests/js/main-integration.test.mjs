@@ -6,24 +6,10 @@ import assert from 'node:assert/strict';
 
 import { installCanvasGlobals, FakeCanvas } from './fakes/canvas.mjs';
 import { installAudio } from './fakes/audio.mjs';
-import { startPetPage, normalizeKey } from '../../ui/main.js';
+import { startPetPage, normalizeKey, loadPetModules } from '../../ui/main.js';
 
 installCanvasGlobals();
 const audio = installAudio({ state: 'running' });
-
-const loadModules = async () => {
-  const [doodle, sounds, models] = await Promise.all([
-    import('../../ui/doodle.js'),
-    import('../../ui/sounds.js'),
-    import('../../ui/models.js'),
-  ]);
-  return {
-    DoodleRenderer: doodle.DoodleRenderer,
-    applyStyle: doodle.applyStyle,
-    SoundKit: sounds.SoundKit,
-    getModel: models.getModel,
-  };
-};
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -63,7 +49,7 @@ test('typing, a rest reminder with knocks, and a model switch drive the real mod
   await startPetPage({
     bridge,
     document: { getElementById: (id) => ({ pet: canvas, stage })[id] },
-    loadModules,
+    loadModules: loadPetModules,
     now: () => clock,
     setTimeout: (fn, ms) => timers.push({ fn, at: clock + ms, every: 0 }),
     setInterval: (fn, ms) => timers.push({ fn, at: clock + ms, every: ms }),

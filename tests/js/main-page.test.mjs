@@ -3,6 +3,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { DEFAULT_CONFIG } from './fakes/config.mjs';
 import { startPetPage, REST_LINES } from '../../ui/main.js';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
@@ -144,28 +145,12 @@ function fakeModules(record) {
   };
 }
 
-const DEFAULT_CFG = {
-  idle_timeout_secs: 4,
-  anim_speed: 'normal',
-  scale: 0.65,
-  opacity: 1,
-  click_through: false,
-  sound_enabled: true,
-  model_id: 'classic',
-  usage_count: 0,
-  rest_reminder: true,
-  rest_interval: 1000,
-  pos_x: -1,
-  pos_y: -1,
-  debug_dump: false,
-};
-
 // Starts the page. Returns the pieces and `frame(t)`, which runs timers up to t and then the
 // animation frame the page last asked for.
 async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeStart } = {}) {
   const clock = fakeClock();
   const record = { styles: [], warnings: [], rafs: [] };
-  const config = { ...DEFAULT_CFG, ...cfg };
+  const config = { ...DEFAULT_CONFIG, ...cfg };
   const bridge = fakeBridge({ get_config: () => structuredClone(config), ...replies });
   if (listenReply) bridge.listenReply = listenReply;
   const canvas = fakeElement({ toDataURL: (type) => `data:${type};base64,AAAA` });
@@ -413,7 +398,7 @@ describe('keys, clicks and the pointer', () => {
   test('the sound switch is asked at every sound and follows the configuration at once', async () => {
     const page = await startPage({ cfg: { sound_enabled: false } });
     page.key('KeyA');
-    page.bridge.emit('pet://config', { ...DEFAULT_CFG, sound_enabled: true });
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, sound_enabled: true });
     page.key('KeyB');
     assert.deepEqual(page.record.sound.played, [
       ['typing', false],
@@ -594,7 +579,7 @@ describe('rest reminders', () => {
     for (let i = 0; i < 20; i += 1) page.click();
     await page.frame(10000);
     assert.equal(page.lastParams.restText, null);
-    page.bridge.emit('pet://config', { ...DEFAULT_CFG, usage_count: 0, rest_reminder: true });
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, usage_count: 0, rest_reminder: true });
     page.click();
     await page.frame(10050);
     assert.equal(page.lastParams.restText, null, 'the crossing at 1000 was passed over');
@@ -609,7 +594,7 @@ describe('rest reminders', () => {
 
   test('an interval cut from 5000 to 1000 at 3500 reminds first at 4000', async () => {
     const page = await startPage({ cfg: { usage_count: 3500, rest_interval: 5000 } });
-    page.bridge.emit('pet://config', { ...DEFAULT_CFG, rest_interval: 1000 });
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, rest_interval: 1000 });
     for (let i = 0; i < 499; i += 1) page.click();
     await page.frame(10000);
     assert.equal(page.lastParams.restText, null);
@@ -681,7 +666,7 @@ describe('wheel zoom', () => {
   test('the configuration that comes back sets the base of the next step', async () => {
     const page = await startPage();
     await wheel(page, [[100]]);
-    page.bridge.emit('pet://config', { ...DEFAULT_CFG, scale: 1.0 });
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, scale: 1.0 });
     await wheel(page, [[100]]);
     assert.deepEqual(scalesSent(page), [{ scale: 0.6 }, { scale: 0.95 }]);
   });
@@ -710,7 +695,7 @@ describe('configuration changes', () => {
   test('opacity, model and speed follow each configuration; the input count does not', async () => {
     const page = await startPage({ cfg: { usage_count: 10 } });
     page.bridge.emit('pet://config', {
-      ...DEFAULT_CFG,
+      ...DEFAULT_CONFIG,
       opacity: 0.4,
       model_id: 'cat',
       anim_speed: 'slow',
@@ -720,7 +705,7 @@ describe('configuration changes', () => {
     assert.deepEqual(page.record.styles.at(-1), { character: 'cat', ink: 'ink-cat' });
     await page.frame(10000);
     assert.equal(page.lastParams.speed, 0.8);
-    page.bridge.emit('pet://config', { ...DEFAULT_CFG, opacity: undefined, model_id: 'nobody' });
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, opacity: undefined, model_id: 'nobody' });
     assert.equal(page.canvas.style.opacity, '1');
     assert.deepEqual(page.record.styles.at(-1), { character: 'classic', ink: 'ink-classic' });
     page.click();
@@ -853,7 +838,7 @@ describe('frame dump', () => {
 
   test('without debug_dump at start there is no dump, also after it is switched on', async () => {
     const page = await startPage();
-    page.bridge.emit('pet://config', { ...DEFAULT_CFG, debug_dump: true });
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, debug_dump: true });
     await page.clock.advance(10000);
     assert.deepEqual(page.bridge.named('debug_dump'), []);
     assert.equal(page.bridge.logs().length, 2);

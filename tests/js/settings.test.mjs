@@ -3,25 +3,12 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
+import { DEFAULT_CONFIG } from './fakes/config.mjs';
 import { startSettingsPage, configSummary } from '../../ui/settings.js';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
-const CFG = {
-  idle_timeout_secs: 4,
-  anim_speed: 'normal',
-  scale: 0.65,
-  opacity: 1,
-  click_through: false,
-  sound_enabled: true,
-  model_id: 'classic',
-  usage_count: 12,
-  rest_reminder: true,
-  rest_interval: 1000,
-  pos_x: -1,
-  pos_y: -1,
-  debug_dump: false,
-};
+const CFG = { ...DEFAULT_CONFIG, usage_count: 12 };
 
 function fakePage(replies = {}) {
   const log = [];

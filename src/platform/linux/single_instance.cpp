@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/temp_dir.h"
+
 namespace nibblet::platform {
 namespace {
 
@@ -21,9 +23,7 @@ constexpr const char* kEventName = "com.nibblet.app.open-settings";
 std::string runtime_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return runtime;
-  const char* tmp = std::getenv("TMPDIR");
-  if (tmp && *tmp) return tmp;
-  return "/tmp";
+  return temp_dir().string();
 }
 
 // A per-user name: in a shared temp folder another user's files must not block or signal us.

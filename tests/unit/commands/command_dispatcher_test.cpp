@@ -12,6 +12,7 @@
 #include "fakes/fake_app.h"
 #include "fakes/fake_responder.h"
 #include "fakes/gated_sleeper.h"
+#include "fakes/gated_watchdogs.h"
 #include "state_machine/state_machine.h"
 #include "test_dirs.h"
 
@@ -304,7 +305,7 @@ TEST_F(Dispatcher, QuitAppSavesThePositionBeforeItExitsWithZero) {
 
 TEST_F(Dispatcher, OpenSettingsRunsAsATaskAndAnswersNull) {
   testing::GatedSleeper sleeper;
-  set_settings_watchdog_sleeper(sleeper.sleeper());
+  testing::gate_settings_watchdogs(sleeper);
   app_->set_task_mode(FakeApp::TaskMode::kThread);
 
   auto responder = call("open_settings");
@@ -320,12 +321,7 @@ TEST_F(Dispatcher, OpenSettingsRunsAsATaskAndAnswersNull) {
   ASSERT_TRUE(responder->wait());
   EXPECT_EQ(responder->value(), Json(nullptr));
   app_->wait_for_tasks();
-
-  settings_page_ready.store(true);
-  sleeper.open();
-  set_settings_watchdog_sleeper(real_sleep);
-  EXPECT_TRUE(sleeper.wait_until_idle());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  testing::release_settings_watchdogs(sleeper);
 }
 
 TEST_F(Dispatcher, AFailedOpenSettingsIsLoggedAndRejectedWithItsText) {

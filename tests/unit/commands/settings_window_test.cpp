@@ -8,6 +8,7 @@
 #include "fakes/debug_log_reader.h"
 #include "fakes/fake_app.h"
 #include "fakes/gated_sleeper.h"
+#include "fakes/gated_watchdogs.h"
 
 namespace nibblet {
 namespace {
@@ -22,17 +23,9 @@ class SettingsWindow : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_shared<FakeApp>();
     testing::clear_debug_log();
-    set_settings_watchdog_sleeper(sleeper_.sleeper());
+    testing::gate_settings_watchdogs(sleeper_);
   }
-  void TearDown() override {
-    // Let watchdogs still asleep end without touching anything.
-    settings_page_ready.store(true);
-    sleeper_.open();
-    set_settings_watchdog_sleeper(real_sleep);
-    EXPECT_TRUE(sleeper_.wait_until_idle());
-    // A woken watchdog still reads the flag once before it ends.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  void TearDown() override { testing::release_settings_watchdogs(sleeper_); }
 
   std::shared_ptr<FakeApp> app_;
   GatedSleeper sleeper_;

@@ -12,6 +12,7 @@
 #include "fakes/debug_log_reader.h"
 #include "fakes/fake_app.h"
 #include "fakes/gated_sleeper.h"
+#include "fakes/gated_watchdogs.h"
 
 namespace nibblet {
 namespace {
@@ -229,15 +230,9 @@ class WithGatedWatchdog : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::clear_debug_log();
-    set_settings_watchdog_sleeper(watchdog_.sleeper());
+    testing::gate_settings_watchdogs(watchdog_);
   }
-  void TearDown() override {
-    settings_page_ready.store(true);
-    watchdog_.open();
-    set_settings_watchdog_sleeper(real_sleep);
-    EXPECT_TRUE(watchdog_.wait_until_idle());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  void TearDown() override { testing::release_settings_watchdogs(watchdog_); }
   testing::GatedSleeper watchdog_;
 };
 

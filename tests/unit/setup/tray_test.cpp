@@ -8,6 +8,7 @@
 #include "commands/settings_window.h"
 #include "fakes/fake_app.h"
 #include "fakes/gated_sleeper.h"
+#include "fakes/gated_watchdogs.h"
 
 namespace nibblet {
 namespace {
@@ -35,14 +36,10 @@ class Tray : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     app_ = std::make_shared<ExitObservingApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
-    set_settings_watchdog_sleeper(sleeper_.sleeper());
+    testing::gate_settings_watchdogs(sleeper_);
   }
   void TearDown() override {
-    settings_page_ready.store(true);
-    sleeper_.open();
-    set_settings_watchdog_sleeper(real_sleep);
-    EXPECT_TRUE(sleeper_.wait_until_idle());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::release_settings_watchdogs(sleeper_);
     std::filesystem::remove_all(dir_);
   }
 
