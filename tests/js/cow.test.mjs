@@ -1,6 +1,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeContext, installCanvasGlobals, vertices, hygieneViolations, apply } from './fakes/canvas.mjs';
+import { withoutClocks } from './fakes/no-clock.mjs';
 
 let uninstall;
 let cow;
@@ -139,22 +140,14 @@ describe('context hygiene', () => {
 
 describe('same input, same picture', () => {
   test('two draws of one HeadInfo make identical calls; no clock and no randomness is read', () => {
-    const saved = { random: Math.random, now: Date.now, perf: performance.now };
-    Math.random = () => { throw new Error('randomness read'); };
-    Date.now = () => { throw new Error('clock read'); };
-    performance.now = () => { throw new Error('clock read'); };
-    try {
+    withoutClocks(() => {
       for (const over of Object.values(LOOKS)) {
         const a = draw(over);
         const b = draw(over);
         assert.deepEqual(a.ctx.log, b.ctx.log);
         assert.deepEqual(a.result, b.result);
       }
-    } finally {
-      Math.random = saved.random;
-      Date.now = saved.now;
-      performance.now = saved.perf;
-    }
+    }, { random: true });
   });
 
   test('clock, intensity, idle action, breathing, head placement and body change nothing', () => {

@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { hygieneViolations, GUARDED_OPS } from './fakes/canvas.mjs';
 import { doodle, models, params, makeRenderer, fakeCharacter, lookup } from './doodle-fixture.mjs';
+import { withoutClocks } from './fakes/no-clock.mjs';
 
 const { applyStyle, currentStyle } = doodle;
 
@@ -166,14 +167,8 @@ test('the same inputs draw the same frames', () => {
 });
 
 test('render reads no clock', () => {
-  const saved = [Date.now, performance.now];
-  Date.now = performance.now = () => {
-    throw new Error('clock read');
-  };
-  try {
+  withoutClocks(() => {
     const { r } = makeRenderer({ cached: true });
     for (const [, p] of FRAMES) r.render(0.02, params(p));
-  } finally {
-    [Date.now, performance.now] = saved;
-  }
+  });
 });
