@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "fakes/hook_event_recorder.h"
 #include "global_hook/key_table.h"
 #include "global_hook/win32/low_level_hooks.h"
 
@@ -21,51 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string describe(const HookEvent& event) {
-  if (auto* key = std::get_if<HookEvent::KeyDown>(&event.kind)) {
-    return "key " + hook_key_name(key->key);
-  }
-  if (std::holds_alternative<HookEvent::ButtonDown>(event.kind)) return "left";
-  const auto& move = std::get<HookEvent::PointerMove>(event.kind);
-  return "move " + std::to_string(static_cast<int>(move.x)) + "," +
-         std::to_string(static_cast<int>(move.y));
-}
-
-class Recorder {
- public:
-  void add(const HookEvent& event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(describe(event));
-    }
-    changed_.notify_all();
-  }
-  // Everything up to and including the first `marker`, taken away; what arrived if it never came.
-  std::vector<std::string> until(const std::string& marker,
-                                 std::chrono::milliseconds timeout = 5s) {
-    std::unique_lock lock(mutex_);
-    const bool seen = changed_.wait_for(lock, timeout, [&] {
-      for (const auto& event : events_) {
-        if (event == marker) return true;
-      }
-      return false;
-    });
-    if (!seen) return events_;
-    std::vector<std::string> taken;
-    auto it = events_.begin();
-    while (true) {
-      taken.push_back(*it);
-      it = events_.erase(it);
-      if (taken.back() == marker) break;
-    }
-    return taken;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-};
+using Recorder = testing::HookEventRecorder;
 
 INPUT key_input(WORD vk, bool down) {
   INPUT input{};

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "fakes/hook_event_recorder.h"
 #include "global_hook/hook_listener.h"
 #include "global_hook/key_table.h"
 #include "state_machine/state_machine.h"
@@ -30,52 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Readable form of an event, so failures print what arrived.
-std::string describe(const HookEvent& event) {
-  if (auto* key = std::get_if<HookEvent::KeyDown>(&event.kind)) {
-    return "key " + hook_key_name(key->key);
-  }
-  if (std::holds_alternative<HookEvent::ButtonDown>(event.kind)) return "left";
-  const auto& move = std::get<HookEvent::PointerMove>(event.kind);
-  return "move " + std::to_string(static_cast<int>(move.x)) + "," +
-         std::to_string(static_cast<int>(move.y));
-}
-
-class Recorder {
- public:
-  void add(const HookEvent& event) {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back(describe(event));
-    }
-    changed_.notify_all();
-  }
-  // Everything up to and including the first `marker`, which is then taken away; nothing after.
-  std::vector<std::string> until(const std::string& marker,
-                                 std::chrono::milliseconds timeout = 5s) {
-    std::unique_lock lock(mutex_);
-    std::vector<std::string> taken;
-    bool seen = changed_.wait_for(lock, timeout, [&] {
-      for (const auto& event : events_) {
-        if (event == marker) return true;
-      }
-      return false;
-    });
-    if (!seen) return events_;  // lets the comparison show what did arrive
-    auto it = events_.begin();
-    while (true) {
-      taken.push_back(*it);
-      it = events_.erase(it);
-      if (taken.back() == marker) break;
-    }
-    return taken;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> events_;
-};
+using Recorder = testing::HookEventRecorder;
 
 class RecordHookTest : public ::testing::Test {
  protected:
