@@ -100,9 +100,9 @@ Result<AppConfig> set_config(framework::AppHandle& app, const Json& patch) {
     std::lock_guard lock(state.click_through_lock);
     state.click_through_flag = working.click_through;
   }
-  const double scale = state.config_copy().scale;
   if (framework::WindowPtr pet = app.get_window(kPetWindowLabel)) {
-    (void)pet->set_size({kPetWindowBaseSide * scale, kPetWindowBaseSide * scale});
+    const double side = kPetWindowBaseSide * working.scale;
+    (void)pet->set_size({side, side});
   }
   apply_click_through(app);
 
