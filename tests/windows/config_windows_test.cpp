@@ -9,6 +9,7 @@
 
 #include "config/config_file.h"
 #include "fakes/file_bytes.h"
+#include "fresh_folder.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"
 
@@ -19,19 +20,9 @@ namespace fs = std::filesystem;
 
 using nibblet::testing::read_bytes;
 
-class WindowsConfigTest : public ::testing::Test {
+class WindowsConfigTest : public testing::FreshFolderTest {
  protected:
-  void SetUp() override {
-    wchar_t base[MAX_PATH + 2];
-    ASSERT_NE(GetTempPathW(MAX_PATH + 2, base), 0u);
-    dir_ = fs::path(base) / (L"nibblet-cfg-" + std::to_wstring(GetTickCount64()) + L"-\u732b");
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  fs::path dir_;
+  WindowsConfigTest() : FreshFolderTest(L"nibblet-cfg-") {}
 };
 
 TEST_F(WindowsConfigTest, ExecutablePathNamesThisProgram) {

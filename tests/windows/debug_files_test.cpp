@@ -9,6 +9,7 @@
 #include "commands/debug_dump.h"
 #include "commands/debug_log.h"
 #include "fakes/file_bytes.h"
+#include "fresh_folder.h"
 #include "platform/system_clock.h"
 #include "platform/temp_dir.h"
 
@@ -20,24 +21,21 @@ namespace fs = std::filesystem;
 using nibblet::testing::read_bytes;
 
 // Points TMP (which both temp-path functions consult first) at a fresh folder.
-class WindowsDebugFilesTest : public ::testing::Test {
+class WindowsDebugFilesTest : public testing::FreshFolderTest {
  protected:
+  WindowsDebugFilesTest() : FreshFolderTest(L"nibblet-dbg-") {}
+
   void SetUp() override {
-    wchar_t base[MAX_PATH + 2];
-    ASSERT_NE(GetTempPathW(MAX_PATH + 2, base), 0u);
-    dir_ = fs::path(base) / (L"nibblet-dbg-" + std::to_wstring(GetTickCount64()) + L"-\u732b");
-    fs::create_directories(dir_);
+    FreshFolderTest::SetUp();
     DWORD length = GetEnvironmentVariableW(L"TMP", old_tmp_, MAX_PATH);
     had_tmp_ = length > 0 && length < MAX_PATH;
     ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", dir_.c_str()));
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"TMP", had_tmp_ ? old_tmp_ : nullptr);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    FreshFolderTest::TearDown();
   }
 
-  fs::path dir_;
   wchar_t old_tmp_[MAX_PATH] = {};
   bool had_tmp_ = false;
 };

@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "fakes/base64_encode.h"
+
 namespace nibblet {
 namespace {
 
@@ -69,28 +71,14 @@ TEST(Base64, RejectsWithTheDecodersTexts) {
   }
 }
 
-std::string encode(const std::string& bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t chunk = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) chunk |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) chunk |= static_cast<uint8_t>(bytes[i + 2]);
-    out += kAlphabet[chunk >> 18];
-    out += kAlphabet[(chunk >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=';
-  }
-  return out;
-}
+using nibblet::testing::base64_encode;
 
 TEST(Base64, RoundTripsEveryLengthAndByte) {
   std::mt19937 random(7);
   for (size_t length = 0; length < 300; ++length) {
     std::string bytes(length, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random());
-    Result<std::string> decoded = decode_base64(encode(bytes));
+    Result<std::string> decoded = decode_base64(base64_encode(bytes));
     ASSERT_TRUE(decoded.ok()) << length << ": " << decoded.error();
     ASSERT_EQ(decoded.value(), bytes) << length;
   }
