@@ -4,6 +4,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_start_x
 e2e_start "$NIBBLET_BIN"
 wait_for_log "startup: webview2=" 20
+head -n 1 "$E2E_LOG" | grep -Eq '^\[[0-9]+\] startup: webview2=Ok\("[0-9]+\.[0-9]+\.[0-9]+"\)$' \
+  || fail "the log does not begin with the web view's version: $(head -n 1 "$E2E_LOG")"
 [ -f "$E2E_CONFIG" ] || fail "the first copy did not write its configuration"
 
 # A file the second copy would replace with the defaults if it read it.
