@@ -3,15 +3,22 @@
 // context is made by the first sound that plays while sound is on.
 
 const NOISE_SECONDS = 0.05;
+// A running audio context renders silence on two threads of the web process for as long as it
+// lives; it is suspended this long after the last sound ends and resumed by the next one.
+const IDLE_SUSPEND_MS = 400;
 
 export class SoundKit {
   // isEnabled() answers whether sound is on; it is asked before every sound.
   // random is the source of the per-sound variation (pitch, noise).
-  constructor(isEnabled, random = Math.random) {
+  // timers gives setTimeout and clearTimeout (the page's own, or a test's).
+  constructor(isEnabled, random = Math.random, timers = globalThis) {
     this.isEnabled = isEnabled;
     this.random = random;
+    this.timers = timers;
     this.ctx = null;
     this.noiseBuf = null;
+    this.soundingUntil = 0; // context time at which the last scheduled sound stops
+    this.idleTimer = null;
   }
 
   ensure() {
@@ -101,8 +108,38 @@ export class SoundKit {
       graph = new SoundGraph(ctx, this);
       build(graph, ctx.currentTime);
       graph.startAll();
+      this.suspendWhenQuiet(ctx, graph.lastStop());
     } catch {
       if (graph) graph.abandon();
+    }
+  }
+
+  // Arms (or re-arms) the suspend that follows the last sound. A context that is not running
+  // when the timer fires (still resuming, or suspended by the web view) is left alone: the next
+  // sound resumes it and arms the timer again.
+  suspendWhenQuiet(ctx, stop) {
+    this.soundingUntil = Math.max(this.soundingUntil, stop);
+    try {
+      if (this.idleTimer !== null) this.timers.clearTimeout(this.idleTimer);
+      const armedAt = ctx.currentTime;
+      const remainingMs = Math.max(0, (this.soundingUntil - armedAt) * 1000);
+      this.idleTimer = this.timers.setTimeout(() => {
+        this.idleTimer = null;
+        if (ctx.state !== 'running') return;
+        // A clock that stood still rendered nothing worth keeping.
+        if (ctx.currentTime < this.soundingUntil && ctx.currentTime > armedAt) {
+          this.suspendWhenQuiet(ctx, this.soundingUntil);
+          return;
+        }
+        try {
+          const pending = ctx.suspend();
+          if (pending && typeof pending.catch === 'function') pending.catch(() => {});
+        } catch {
+          // a context that cannot suspend keeps running, as before
+        }
+      }, remainingMs + IDLE_SUSPEND_MS);
+    } catch {
+      // no timers: the context keeps running
     }
   }
 }
@@ -180,6 +217,10 @@ class SoundGraph {
 
   schedule(source, start, stop) {
     this.schedules.push([source, start, stop]);
+  }
+
+  lastStop() {
+    return Math.max(0, ...this.schedules.map(([, , stop]) => stop));
   }
 
   startAll() {

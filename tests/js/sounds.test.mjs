@@ -260,8 +260,101 @@ describe('audio context', () => {
     kit.typing();
     kit.muyu();
     kit.restAlert();
-    const held = Object.entries(kit).filter(([, v]) => typeof v === 'object' && v !== null);
+    // The timer bookkeeping of the idle suspend holds no audio objects.
+    const held = Object.entries(kit).filter(
+      ([k, v]) => typeof v === 'object' && v !== null && !['timers', 'idleTimer'].includes(k),
+    );
     assert.deepEqual(held.map(([k]) => k).sort(), ['ctx', 'noiseBuf']);
+  });
+});
+
+// Timers run by hand: `advance(ms)` fires what falls due, in order.
+function manualTimers() {
+  let now = 0;
+  let nextId = 1;
+  const due = new Map();
+  return {
+    setTimeout(fn, ms) {
+      const id = nextId++;
+      due.set(id, [now + ms, fn]);
+      return id;
+    },
+    clearTimeout(id) {
+      due.delete(id);
+    },
+    advance(ms, ctx) {
+      const end = now + ms;
+      for (;;) {
+        const next = [...due.entries()].sort((a, b) => a[1][0] - b[1][0])[0];
+        if (!next || next[1][0] > end) break;
+        due.delete(next[0]);
+        now = next[1][0];
+        if (ctx && ctx.state === 'running') ctx.currentTime = now / 1000;
+        next[1][1]();
+      }
+      now = end;
+      if (ctx && ctx.state === 'running') ctx.currentTime = now / 1000;
+    },
+    pending: () => due.size,
+  };
+}
+
+describe('the audio context idles between sounds', () => {
+  test('suspended 400 ms after the last sound ends, resumed by the next, never cut short', () => {
+    audio = installAudio();
+    const timers = manualTimers();
+    const kit = new SoundKit(() => true, Math.random, timers);
+    kit.restAlert(); // sounds until 0.88 s
+    const ctx = audio.contexts[0];
+    timers.advance(300, ctx);
+    kit.typing(); // ends at 0.35 s, long before the alert
+    timers.advance(979, ctx); // 1.279 s: the alert stopped at 0.88 s, the grace is 0.4 s
+    assert.equal(ctx.suspendCalls, 0, 'not before 0.88 s + 0.4 s');
+    assert.equal(ctx.state, 'running');
+    timers.advance(2, ctx); // 1.281 s
+    assert.equal(ctx.suspendCalls, 1);
+    assert.equal(ctx.state, 'suspended');
+    assert.equal(timers.pending(), 0, 'a suspended kit keeps no timer');
+
+    kit.muyu();
+    assert.equal(ctx.resumeCalls, 1, 'the next sound resumes it');
+    assert.equal(ctx.state, 'running');
+    timers.advance(10_000, ctx);
+    assert.equal(ctx.suspendCalls, 2);
+  });
+
+  test('an audio clock that runs behind the page clock waits for the sound to end', () => {
+    audio = installAudio();
+    const timers = manualTimers();
+    const kit = new SoundKit(() => true, Math.random, timers);
+    kit.ensure().currentTime = 0.1;
+    kit.typing(); // stops at 0.15 s on the audio clock
+    const ctx2 = audio.contexts[0];
+    ctx2.currentTime = 0.12; // moved when the page's timer fires, but not to the end
+    timers.advance(500);
+    assert.equal(ctx2.suspendCalls, 0, 'a moving clock short of the end re-arms');
+    assert.equal(timers.pending(), 1);
+    ctx2.currentTime = 0.2;
+    timers.advance(500);
+    assert.equal(ctx2.suspendCalls, 1);
+  });
+
+  test('a context the web view suspended itself is left to the next sound; a failing suspend stays quiet', () => {
+    audio = installAudio();
+    const timers = manualTimers();
+    const kit = new SoundKit(() => true, Math.random, timers);
+    kit.typing();
+    const ctx = audio.contexts[0];
+    ctx.state = 'suspended';
+    timers.advance(5_000, ctx);
+    assert.equal(ctx.suspendCalls, 0);
+
+    kit.typing();
+    ctx.suspend = () => {
+      throw new Error('fake audio: suspend refused');
+    };
+    assert.doesNotThrow(() => timers.advance(5_000, ctx));
+    assert.equal(ctx.state, 'running');
   });
 });
 

@@ -115,6 +115,7 @@ export class FakeAudioContext {
     this.failOn = options.failOn ?? new Set();
     this.resumeRejects = !!options.resumeRejects;
     this.resumeCalls = 0;
+    this.suspendCalls = 0;
     this.nodes = [];
     this.buffers = [];
     this.destination = new FakeNode(this, 'destination');
@@ -126,6 +127,11 @@ export class FakeAudioContext {
     this.resumeCalls += 1;
     if (this.resumeRejects) return Promise.reject(new Error('fake audio: resume refused'));
     this.state = 'running';
+    return Promise.resolve();
+  }
+  suspend() {
+    this.suspendCalls += 1;
+    this.state = 'suspended';
     return Promise.resolve();
   }
   createBuffer(channels, length, sampleRate) {
