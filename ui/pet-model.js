@@ -83,8 +83,9 @@ const IDLE_FRAME_MS = 33;
 const MAX_STEP_S = 0.05;
 const MOUSE_IDLE_MS = 1000;
 const FAR_PAST_MS = -1e9;
-// The captured click on the pet reaches the page before the page's own press of that click: a
-// left press this soon after the click that raised a reminder is that click, not a dismissal.
+// The captured click on the pet and the page's own press of that click arrive in either order: a
+// left press this soon after the click that raised a reminder is taken for that click's own
+// press, not for a dismissal.
 export const CLICK_PRESS_PAIR_MS = 500;
 
 // Own properties only: a key name such as "constructor" must not find Object's members.

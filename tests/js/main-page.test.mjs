@@ -479,7 +479,7 @@ describe('rest reminders', () => {
     assert.equal(page.lastParams.restText, null);
   });
 
-  // The captured click on the pet arrives before the page's own press of the same click.
+  // The captured click on the pet can arrive before the page's own press of the same click.
   test('the press of the click that raised a reminder keeps it; a later press ends it', async () => {
     const cases = [
       { name: 'own press, then a later one', presses: [10005, 12000], shownAt: [10100, 11900], endsBy: 12100 },

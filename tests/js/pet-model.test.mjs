@@ -176,7 +176,7 @@ describe('rest reminders', () => {
     lines.forEach((line, i) => assert.ok(REST_LINES[Math.min(2, Math.floor(i / 4))].includes(line), `${i}: ${line}`));
   });
 
-  // The captured click reaches the page before the page's own press of that click.
+  // The captured click can reach the page before the page's own press of that click.
   test('the press of the click that raised a reminder keeps it; any other left press ends it', () => {
     const cases = [
       { name: 'own press', raise: 'click', presses: [[0, 3]], shown: true },
@@ -194,6 +194,15 @@ describe('rest reminders', () => {
       for (const [button, after] of presses) m.press(button, T0 + after);
       assert.equal(drawn(m, T0 + 1000).restText !== null, shown, name);
     }
+  });
+
+  test('the own press may also come first: the reminder its click raises then shows', () => {
+    const m = makeModel({ usage_count: 999 });
+    m.press(0, T0);
+    assert.equal(m.click(T0 + 1), true);
+    assert.notEqual(drawn(m, T0 + 40).restText, null);
+    m.press(0, T0 + 2000);
+    assert.equal(drawn(m, T0 + 2040).restText, null);
   });
 
   test('a click that raises nothing spares no press', () => {
