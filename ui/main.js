@@ -52,10 +52,10 @@ export async function startPetPage(env) {
   log(`renderer created, model=${cfg.model_id}`);
 
   const model = new PetModel(cfg, { random: env.random || Math.random, onKnock: () => sound.muyu() });
-  const applyLook = () => {
+  const applyOpacity = () => {
     canvas.style.opacity = model.opacity;
   };
-  applyLook();
+  applyOpacity();
 
   let usageFlushTimer = 0;
   let wheelTimer = 0;
@@ -105,7 +105,7 @@ export async function startPetPage(env) {
     'pet://mouse': (payload) => model.mouse(payload, now()),
     'pet://config': (payload) => {
       if (!model.setConfig(payload)) return;
-      applyLook();
+      applyOpacity();
       applyStyle(getModel(model.cfg.model_id).style);
     },
     'pet://listener-error': (payload) => {
