@@ -92,7 +92,7 @@ export const CLICK_PRESS_PAIR_MS = 500;
 const hasOwn = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
 const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-export const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 export const fieldsOf = (payload) => (isRecord(payload) ? payload : {});
 
 /** Key-cap label for a key name of the input capture, or null when the key has none. */
