@@ -1,13 +1,20 @@
 // The pet scene: body, desk, keyboard, mouse pad or wooden fish, arms and paws, effects and the rest
-// bubble. The head and everything species-specific is drawn by the character module that the current
-// colour set names.
+// bubble. The head and everything species-specific is drawn by the character module that the
+// renderer's colour set names.
+//
+// Each frame's measures, clocks, parameters and colour set travel through the drawing steps as one
+// frame object (`makeFrame`), so no step reads a colour set or a measure from anywhere else.
 //
 // Context hygiene: every step that changes the transform, clip, alpha, shadow or line settings runs
 // inside its own save()/restore(), and every call into a character module is wrapped in a save()/restore()
 // that also runs when the call throws, so a failing character can end a frame but never leave the
 // context or the colour set changed.
-import { TAU, lerp, blobPath, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js';
+import { TAU, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js';
 import { getCharacter } from './characters/index.js';
+import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
+import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
+
+export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
 
 export const DEFAULT_STYLE = Object.freeze({
   ink: '#111111',
@@ -29,106 +36,28 @@ export const DEFAULT_STYLE = Object.freeze({
 export const SCENE_ROT = -0.07;
 export const SCENE_PIVOT = Object.freeze({ x: 0.5, y: 0.55 });
 
-// Frozen so that a character module cannot change the scene's colours through the object it is handed.
-let C = makeStyle(null);
-
+// A colour set: the defaults overlaid with a style. Frozen so that a character module cannot change
+// the scene's colours through the object it is handed.
 function makeStyle(style) {
   const st = Object.assign({}, DEFAULT_STYLE);
   if (style !== null && typeof style === 'object') Object.assign(st, style);
   return Object.freeze(st);
 }
 
+// The colour set the page chose. A renderer that was given no colour set of its own draws each
+// frame with the one applied here last.
+let pageStyle = makeStyle(null);
+
 export function applyStyle(style) {
-  C = makeStyle(style);
+  pageStyle = makeStyle(style);
 }
 
 export function currentStyle() {
-  return C;
+  return pageStyle;
 }
 
 const num = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-
-// ---------------------------------------------------------------------------------------------------
-// Keyboard geometry (face coordinates: fx across from the left edge, fy deep from the far edge).
-
-const KB_TL = [0.30, 0.684];
-const KB_TR = [0.95, 0.684];
-const KB_BR = [0.965, 0.947];
-const KB_BL = [0.30, 0.947];
-export const KB_UNIT = 0.93 / 12;
-export const KB_ROW_TOP = 0.075;
-export const KB_ROW_BOT = 0.985;
-const KB_ROW_DEPTH = (KB_ROW_BOT - KB_ROW_TOP) / 5;
-const KB_ROW_GAP = KB_ROW_DEPTH * 0.09;
-
-export const KB_LAYOUT = Object.freeze([
-  { stagger: 0, keys: [['Esc', 1], ['1', 1], ['2', 1], ['3', 1], ['4', 1], ['5', 1], ['6', 1], ['7', 1], ['8', 1], ['9', 1], ['0', 1], ['Bk', 1]] },
-  { stagger: 0, keys: [['Tab', 1], ['Q', 1], ['W', 1], ['E', 1], ['R', 1], ['T', 1], ['Y', 1], ['U', 1], ['I', 1], ['O', 1], ['P', 1], ['Del', 1]] },
-  { stagger: 0.014, keys: [['Cap', 1], ['A', 1], ['S', 1], ['D', 1], ['F', 1], ['G', 1], ['H', 1], ['J', 1], ['K', 1], ['L', 1], ['Ent', 2]] },
-  { stagger: 0.028, keys: [['Sh', 1], ['Z', 1], ['X', 1], ['C', 1], ['V', 1], ['B', 1], ['N', 1], ['M', 1], [',', 0.75], ['.', 0.75], ['/', 0.75], ['Sh', 1.75]] },
-  { stagger: 0, keys: [['Ct', 1], ['Al', 1], ['Spc', 6], ['Al', 1], ['←', 0.75], ['↓', 0.75], ['↑', 0.75], ['→', 0.75]] },
-]);
-
-export function keyRect(r, i) {
-  const row = KB_LAYOUT[r];
-  let before = 0;
-  for (let k = 0; k < i; k++) before += row.keys[k][1];
-  const start = 0.025 + row.stagger + before * KB_UNIT;
-  return {
-    fx0: start + 0.005,
-    fx1: start + row.keys[i][1] * KB_UNIT - 0.005,
-    fy0: KB_ROW_TOP + KB_ROW_DEPTH * r + KB_ROW_GAP,
-    fy1: KB_ROW_TOP + KB_ROW_DEPTH * (r + 1) - KB_ROW_GAP,
-  };
-}
-
-// Every cap in layout order, with its rectangle already turned by 180° on the face.
-const CAPS = Object.freeze(
-  KB_LAYOUT.flatMap((row, r) =>
-    row.keys.map(([label], i) => {
-      const k = keyRect(r, i);
-      return Object.freeze({ label, row: r, index: i, left: 1 - k.fx1, right: 1 - k.fx0, far: 1 - k.fy1, near: 1 - k.fy0 });
-    }),
-  ),
-);
-
-// The first cap of each label in layout order: the one the paw, the flash and the lookups use.
-const FIRST_CAP = new Map();
-for (const cap of CAPS) if (!FIRST_CAP.has(cap.label)) FIRST_CAP.set(cap.label, cap);
-
-export const KEY_LABELS = Object.freeze(new Set(FIRST_CAP.keys()));
-
-function firstCap(label) {
-  return FIRST_CAP.get(label) ?? null;
-}
-
-export function kbPt(fx, fy, w, h) {
-  const lx = lerp(KB_TL[0], KB_BL[0], fy);
-  const ly = lerp(KB_TL[1], KB_BL[1], fy);
-  const rx = lerp(KB_TR[0], KB_BR[0], fy);
-  const ry = lerp(KB_TR[1], KB_BR[1], fy);
-  return { x: lerp(lx, rx, fx) * w, y: lerp(ly, ry, fx) * h };
-}
-
-function capCorners(cap, w, h, grow = 0, growDeep = 0) {
-  const l = cap.left - grow;
-  const r = cap.right + grow;
-  const f = cap.far - growDeep;
-  const n = cap.near + growDeep;
-  return [kbPt(l, f, w, h), kbPt(r, f, w, h), kbPt(r, n, w, h), kbPt(l, n, w, h)];
-}
-
-export function keyWorld(label, w, h) {
-  const cap = firstCap(label);
-  if (!cap) return null;
-  return kbPt((cap.left + cap.right) / 2, (cap.far + cap.near) / 2, w, h);
-}
-
-export function keyQuad(label, w, h) {
-  const cap = firstCap(label);
-  return cap ? capCorners(cap, w, h) : null;
-}
 
 const KEY_FONT_FAMILIES = '"Microsoft YaHei", "PingFang SC", sans-serif';
 const BUBBLE_FONT_FAMILIES = '"Microsoft YaHei", "PingFang SC", system-ui, sans-serif';
@@ -189,7 +118,9 @@ const MITTEN_FORMS = Object.freeze({
   },
 });
 
-export function mitten(ctx, x, y, r, rot, lw, resting) {
+// One paw at (x, y) turned by rot, radius r, outlines lw wide: the flat form while resting on the
+// mouse, else the fist. Filled with the colour set's body colour and outlined in its ink.
+export function mitten(ctx, C, { x, y, r, rot, lw, resting }) {
   const { palm, thumb, crease } = resting ? MITTEN_FORMS.flat : MITTEN_FORMS.fist;
   ctx.save();
   ctx.translate(x, y);
@@ -251,59 +182,26 @@ function defaultCanvasFactory() {
   return null;
 }
 
-// The 2D context has no way to ask how many states are saved. The renderer counts them on its own
-// contexts so that, after a character hook (or anything it calls) throws or saves without
-// restoring, it can unwind exactly to the level it had before the call.
-const DEPTH = Symbol('saveDepth');
-
-function trackSaveDepth(ctx) {
-  if (ctx[DEPTH]) return ctx[DEPTH];
-  const box = { n: 0 };
-  const save = ctx.save;
-  const restore = ctx.restore;
-  ctx.save = function trackedSave() {
-    box.n += 1;
-    return save.apply(this, arguments);
-  };
-  ctx.restore = function trackedRestore() {
-    if (box.n > 0) box.n -= 1;
-    return restore.apply(this, arguments);
-  };
-  ctx[DEPTH] = box;
-  return box;
-}
-
-function unwind(ctx, depth) {
-  const box = ctx[DEPTH];
-  while (box.n > depth) ctx.restore();
-}
-
-// Runs a call into a character module inside its own saved state, put back even when it throws.
-function guarded(ctx, call) {
-  const base = ctx[DEPTH].n;
-  ctx.save();
-  try {
-    return call();
-  } finally {
-    unwind(ctx, base);
-  }
-}
-
 function devicePixelRatioNow() {
   const r = typeof globalThis.devicePixelRatio === 'number' ? globalThis.devicePixelRatio : 0;
   return Number.isFinite(r) && r > 0 ? r : 1;
 }
 
+const stateOf = (p) => (typeof p.state === 'string' ? p.state : 'busy');
+
 export class DoodleRenderer {
   // options (for tests and benchmarks): random, a uniform source in 0..1 for the smoke; characters, a
   // lookup from id to character module; createCanvas(width, height), the factory of the offscreen
-  // canvases that hold the static layers (null draws everything directly on every frame).
+  // canvases that hold the static layers (null draws everything directly on every frame); style, a
+  // colour set of this renderer's own (else it follows the module's `applyStyle`).
   constructor(canvas, options = {}) {
     this.canvas = canvas;
     this.ctx = canvas.getContext('2d');
     this.random = typeof options.random === 'function' ? options.random : Math.random;
     this.characters = typeof options.characters === 'function' ? options.characters : getCharacter;
     this.createCanvas = 'createCanvas' in options ? options.createCanvas : defaultCanvasFactory();
+    this.ownStyle = 'style' in options ? makeStyle(options.style) : null;
+    this.C = this.ownStyle ?? pageStyle;
     this.ratio = 1;
     this.w = 0;
     this.h = 0;
@@ -335,6 +233,12 @@ export class DoodleRenderer {
     this.resize();
   }
 
+  // Gives this renderer a colour set of its own, which it keeps whatever the page applies.
+  applyStyle(style) {
+    this.ownStyle = makeStyle(style);
+    this.C = this.ownStyle;
+  }
+
   resize() {
     this.ratio = devicePixelRatioNow();
     const parent = this.canvas.parentElement;
@@ -342,8 +246,35 @@ export class DoodleRenderer {
     this.h = parent ? num(parent.clientHeight, 0) : 0;
     this.canvas.width = Math.max(1, Math.round(this.w * this.ratio));
     this.canvas.height = Math.max(1, Math.round(this.h * this.ratio));
-    trackSaveDepth(this.ctx).n = 0; // a new size resets the context, its saved states included
+    resetSaveDepth(this.ctx); // a new size resets the context, its saved states included
     this.ctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
+  }
+
+  // The frame object that every drawing step of one frame reads: context, measures, clocks, the
+  // frame's parameters and state flags, and the colour set. `extra` overrides any field.
+  makeFrame(p, extra = {}) {
+    const state = stateOf(p);
+    const muyu = state === 'muyu';
+    const daze = state === 'daze';
+    const t = 't' in extra ? extra.t : this.t;
+    return {
+      ctx: this.ctx,
+      w: this.w,
+      h: this.h,
+      u: this.w / 204,
+      t,
+      dt: 0,
+      p,
+      C: this.C,
+      state,
+      muyu,
+      daze,
+      idle: muyu || daze,
+      breathe: Math.sin(1.5 * t) * 0.006,
+      stateAge: num(p.stateAge, this.stateAge),
+      idleEpoch: num(p.idleEpoch, this.idleEpoch),
+      ...extra,
+    };
   }
 
   render(dt, p) {
@@ -352,7 +283,7 @@ export class DoodleRenderer {
     const speed = num(p.speed, 1);
     this.t += dt * Math.max(0, speed);
 
-    const state = typeof p.state === 'string' ? p.state : 'busy';
+    const state = stateOf(p);
     if (state !== this.lastState) {
       if (state === 'daze') this.idleEpoch += 1;
       this.lastState = state;
@@ -360,47 +291,39 @@ export class DoodleRenderer {
     } else {
       this.stateAge += dt;
     }
-    const stateAge = num(p.stateAge, this.stateAge);
-    const idleEpoch = num(p.idleEpoch, this.idleEpoch);
 
-    const { w, h, ctx, t } = this;
-    if (!(w > 0 && h > 0)) return;
-    const u = w / 204;
-    const muyu = state === 'muyu';
-    const daze = state === 'daze';
-    const idle = muyu || daze;
+    if (!(this.w > 0 && this.h > 0)) return;
+    if (!this.ownStyle) this.C = pageStyle;
+    const f = this.makeFrame(p, { dt });
+    const { ctx } = f;
 
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
     ctx.restore();
 
-    const breathe = Math.sin(1.5 * t) * 0.006;
-    this.computeMouseOffset(dt, p, w, h);
-    this.updateHand(dt, p, w, h, idle);
-    this.prepareLayers(w, h, u);
+    this.computeMouseOffset(f);
+    this.updateHand(f);
+    this.prepareLayers(f);
 
-    const base = trackSaveDepth(ctx).n;
+    const base = saveDepth(ctx);
     try {
       ctx.save();
-      this.applyTilt(ctx, w, h);
-      this.drawBody(ctx, w, h, u, breathe);
-      this.drawBodyDetail(ctx, w, h, u, breathe);
-      this.drawDesk(ctx, w, h, u);
-      this.drawMouseArea(ctx, w, h, u, muyu);
-      this.drawKeyboard(ctx, w, h, u, p);
-      this.knock(t, p, muyu);
-      const pose = this.armPose(w, h, u, t, p, muyu, daze);
-      this.drawArms(ctx, w, h, u, pose);
-      this.drawKnockFx(ctx, w, h, u, t, muyu);
-      this.drawKeyFlash(ctx, w, h, u, p, idle);
-      this.drawHead(ctx, w, h, u, t, p, muyu, daze, breathe, stateAge, idleEpoch);
-      this.drawOffKey(ctx, w, h, u, p, idle);
-      if (muyu) this.drawSmoke(ctx, w, h, u, dt);
+      this.applyTilt(ctx, f.w, f.h);
+      this.drawBody(f);
+      this.drawBodyDetail(f);
+      this.drawDesk(f);
+      this.drawMouseArea(f);
+      this.drawKeyboard(f);
+      this.knock(f);
+      this.drawArms(f, this.armPose(f));
+      this.drawKnockFx(f);
+      this.drawKeyFlash(f);
+      this.drawHead(f);
+      this.drawOffKey(f);
+      if (f.muyu) this.drawSmoke(f);
       unwind(ctx, base);
-      if (typeof p.restText === 'string' && p.restText.length > 0) {
-        this.drawRestBubble(ctx, w, h, u, p.restText, num(p.restAge, 0), num(p.restDur, 0) || 6);
-      }
+      if (typeof p.restText === 'string' && p.restText.length > 0) this.drawRestBubble(f);
     } finally {
       unwind(ctx, base);
     }
@@ -416,7 +339,7 @@ export class DoodleRenderer {
 
   // ---- body ----------------------------------------------------------------------------------------
 
-  drawBody(ctx, w, h, u, breathe) {
+  drawBody({ ctx, w, h, u, C, breathe }) {
     const body = { x: 0.47 * w, y: 0.60 * h + breathe * h, rx: 0.235 * w, ry: 0.15 * h, rot: -0.05, seed: 2.3 };
     body.path = blobShape(body.x, body.y, body.rx, body.ry, body.rot, body.seed);
     this.body = body;
@@ -431,7 +354,7 @@ export class DoodleRenderer {
     ctx.restore();
   }
 
-  drawBodyDetail(ctx, w, h, u, breathe) {
+  drawBodyDetail({ ctx, w, h, u, C, breathe }) {
     const mod = this.characters(C.character);
     if (!mod || typeof mod.drawBodyDetail !== 'function') return;
     guarded(ctx, () => mod.drawBodyDetail(ctx, w, h, u, { breathe, body: this.body }));
@@ -442,8 +365,9 @@ export class DoodleRenderer {
   // canvas-sized layers, with the same transform as the scene so the blit needs no resampling: one with
   // every cap plain and one with every cap lit. A lit cap is the lit layer clipped to that cap.
 
-  prepareLayers(w, h, u) {
+  prepareLayers(f) {
     if (!this.createCanvas) return;
+    const { w, h, C } = f;
     const pw = this.canvas.width;
     const ph = this.canvas.height;
     const L = this.layers;
@@ -454,14 +378,15 @@ export class DoodleRenderer {
     if (!plain || !lit) return;
     for (const [layer, litAll] of [[plain, false], [lit, true]]) {
       const lctx = layer.getContext('2d');
+      const lf = { ...f, ctx: lctx };
       lctx.save();
       lctx.setTransform(1, 0, 0, 1, 0, 0);
       lctx.clearRect(0, 0, pw, ph);
       lctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
       this.applyTilt(lctx, w, h);
-      this.paintDesk(lctx, w, h, u);
-      this.paintPad(lctx, w, h, u);
-      this.paintKeyboard(lctx, w, h, u, (cap) => litAll);
+      this.paintDesk(lf);
+      this.paintPad(lf);
+      this.paintKeyboard(lf, () => litAll);
       lctx.restore();
     }
     this.layers = { style: C, w, h, pw, ph, ratio: this.ratio, plain, lit };
@@ -476,12 +401,12 @@ export class DoodleRenderer {
 
   // ---- desk ----------------------------------------------------------------------------------------
 
-  drawDesk(ctx, w, h, u) {
-    if (this.layers) this.blit(ctx, this.layers.plain);
-    else this.paintDesk(ctx, w, h, u);
+  drawDesk(f) {
+    if (this.layers) this.blit(f.ctx, this.layers.plain);
+    else this.paintDesk(f);
   }
 
-  paintDesk(ctx, w, h, u) {
+  paintDesk({ ctx, w, h, u, C }) {
     ctx.save();
     ctx.beginPath();
     ctx.moveTo(-0.30 * w, 0.635 * h);
@@ -503,7 +428,7 @@ export class DoodleRenderer {
 
   // ---- mouse pad, mouse, wooden fish ---------------------------------------------------------------
 
-  computeMouseOffset(dt, p, w, h) {
+  computeMouseOffset({ dt, p, w, h }) {
     const m = clamp(num(p.mouseX, 0), -1, 1);
     const n = clamp(num(p.mouseY, 0), -1, 1);
     const k = 1 - Math.exp(-24 * dt);
@@ -514,11 +439,12 @@ export class DoodleRenderer {
     return this.mouseOffset;
   }
 
-  drawMouseArea(ctx, w, h, u, muyu) {
-    if (!this.layers) this.paintPad(ctx, w, h, u);
+  drawMouseArea(f) {
+    const { ctx, w, h, u, C } = f;
+    if (!this.layers) this.paintPad(f);
     ctx.save();
     ctx.translate(0.145 * w, 0.79 * h);
-    if (muyu) {
+    if (f.muyu) {
       const mx = 0.030 * w;
       const my = -0.008 * h;
       blob(ctx, mx, my, 0.068 * w, 0.050 * h, 0.08, 6.1, C.muyu, 3.2 * u, C.ink);
@@ -554,7 +480,7 @@ export class DoodleRenderer {
     ctx.restore();
   }
 
-  paintPad(ctx, w, h, u) {
+  paintPad({ ctx, w, h, u, C }) {
     ctx.save();
     rrectPath(ctx, 0.145 * w - 0.095 * w, 0.79 * h - 0.105 * h, 0.19 * w, 0.21 * h, 8 * u);
     fillInk(ctx, C.pad, 2.4 * u, C.ink);
@@ -568,10 +494,11 @@ export class DoodleRenderer {
     return typeof p.lastKey === 'string' && age >= 0 && age < 0.35 ? p.lastKey : null;
   }
 
-  drawKeyboard(ctx, w, h, u, p) {
-    const lit = this.litLabel(p);
+  drawKeyboard(f) {
+    const { ctx, w, h } = f;
+    const lit = this.litLabel(f.p);
     if (!this.layers) {
-      this.paintKeyboard(ctx, w, h, u, (cap) => cap.label === lit);
+      this.paintKeyboard(f, (cap) => cap.label === lit);
       return;
     }
     if (lit === null || !KEY_LABELS.has(lit)) return;
@@ -586,8 +513,9 @@ export class DoodleRenderer {
     }
   }
 
-  paintKeyboard(ctx, w, h, u, isLit) {
-    const body = [kbPt(0, 0, w, h), kbPt(1, 0, w, h), kbPt(1, 1, w, h), kbPt(0, 1, w, h)];
+  paintKeyboard(f, isLit) {
+    const { ctx, w, h, u, C } = f;
+    const body = faceCorners(w, h);
     ctx.save();
     ctx.lineJoin = 'round';
     ctx.lineWidth = 1.8 * u;
@@ -600,16 +528,16 @@ export class DoodleRenderer {
     ctx.fillStyle = C.kbBody;
     ctx.fill();
     ctx.stroke();
-    quadPath(ctx, [kbPt(0.015, 0.03, w, h), kbPt(0.99, 0.03, w, h), kbPt(0.99, 0.99, w, h), kbPt(0.015, 0.99, w, h)]);
+    quadPath(ctx, faceCorners(w, h, [0.015, 0.03, 0.99, 0.99]));
     ctx.fillStyle = C.kbFace;
     ctx.fill();
     ctx.restore();
-    const labels = this.capLabelGeometry(ctx, w, h, u);
-    for (let i = 0; i < CAPS.length; i++) this.drawKey(ctx, u, CAPS[i], isLit(CAPS[i]), labels[i]);
+    const labels = this.capLabelGeometry(f);
+    for (let i = 0; i < CAPS.length; i++) this.drawKey(f, CAPS[i], isLit(CAPS[i]), labels[i]);
   }
 
   // Corners, label centre and label font of every cap; they depend on the size alone.
-  capLabelGeometry(ctx, w, h, u) {
+  capLabelGeometry({ ctx, w, h, u }) {
     const G = this.capLabels;
     if (G && G.w === w && G.h === h) return G.caps;
     const caps = CAPS.map((cap) => {
@@ -630,7 +558,7 @@ export class DoodleRenderer {
   }
 
   // One cap, with its corners, label centre and font from `capLabelGeometry`.
-  drawKey(ctx, u, cap, lit, g) {
+  drawKey({ ctx, u, C }, cap, lit, g) {
     ctx.save();
     quadPath(ctx, g.quad);
     ctx.fillStyle = lit ? C.keyPressed : C.key;
@@ -651,7 +579,7 @@ export class DoodleRenderer {
 
   // ---- typing paw ----------------------------------------------------------------------------------
 
-  updateHand(dt, p, w, h, idle) {
+  updateHand({ dt, p, w, h, idle }) {
     const keyAge = num(p.keyAge, 1e9);
     const lastKey = typeof p.lastKey === 'string' ? p.lastKey : null;
     const struck = !idle && lastKey !== null && keyAge >= 0 && keyAge < 1.2 ? lastKey : null;
@@ -682,7 +610,7 @@ export class DoodleRenderer {
 
   // ---- muyu beat -----------------------------------------------------------------------------------
 
-  knock(t, p, muyu) {
+  knock({ t, p, muyu }) {
     if (!muyu || t < KNOCK_AT) {
       this.lastBeat = -1;
       return;
@@ -695,7 +623,7 @@ export class DoodleRenderer {
 
   // ---- arms, paws, mallet --------------------------------------------------------------------------
 
-  armPose(w, h, u, t, p, muyu, daze) {
+  armPose({ w, h, u, t, p, muyu }) {
     const clickAge = num(p.clickAge, -1);
     const keyAge = num(p.keyAge, -1);
     const press = clickAge >= 0 && clickAge < 0.28 ? 4 * u * Math.sin((Math.PI * clickAge) / 0.28) : 0;
@@ -715,7 +643,8 @@ export class DoodleRenderer {
     };
   }
 
-  drawArms(ctx, w, h, u, pose) {
+  drawArms(f, pose) {
+    const { ctx, w, h, u, C } = f;
     const lw = 3.2 * u;
     const { left, right } = pose;
     const tube = (sx, sy, cx, cy, ex, ey) => {
@@ -744,19 +673,20 @@ export class DoodleRenderer {
     if (pose.muyu) {
       const k = clamp(pose.lift / (0.052 * h), 0, 1);
       const angle = Math.atan2(0.032 * h, -0.100 * w) + 0.85 * k;
-      this.drawMallet(ctx, left.x, left.y, angle, Math.hypot(0.100 * w, 0.032 * h), w, h, u);
+      this.drawMallet(f, { x: left.x, y: left.y, angle, len: Math.hypot(0.100 * w, 0.032 * h) });
     }
-    mitten(ctx, left.x, left.y, pose.handR, left.rot, lw, !pose.muyu);
-    mitten(ctx, right.x, right.y, pose.handR, right.rot, lw, false);
+    mitten(ctx, C, { ...left, r: pose.handR, lw, resting: !pose.muyu });
+    mitten(ctx, C, { ...right, r: pose.handR, lw, resting: false });
   }
 
-  drawMallet(ctx, px, py, angle, len, w, h, u) {
-    const hx = px + len * Math.cos(angle);
-    const hy = py + len * Math.sin(angle);
+  // The mallet from the paw at (x, y), pointing along `angle`, `len` long; returns its head's centre.
+  drawMallet({ ctx, w, h, u, C }, { x, y, angle, len }) {
+    const hx = x + len * Math.cos(angle);
+    const hy = y + len * Math.sin(angle);
     ctx.save();
     ctx.lineCap = 'round';
     ctx.beginPath();
-    ctx.moveTo(px, py);
+    ctx.moveTo(x, y);
     ctx.lineTo(hx, hy);
     ctx.strokeStyle = C.ink;
     ctx.lineWidth = 3.0 * u;
@@ -781,7 +711,7 @@ export class DoodleRenderer {
     return { x: hx, y: hy };
   }
 
-  drawKnockFx(ctx, w, h, u, t, muyu) {
+  drawKnockFx({ ctx, w, h, u, t, C, muyu }) {
     if (!muyu) return;
     const phase = fract(t / BEAT);
     if (phase < 0.30 || phase > 0.48) return;
@@ -806,7 +736,7 @@ export class DoodleRenderer {
 
   // ---- key flash and floating cap ------------------------------------------------------------------
 
-  drawKeyFlash(ctx, w, h, u, p, idle) {
+  drawKeyFlash({ ctx, w, h, u, p, C, idle }) {
     const age = num(p.keyAge, -1);
     if (idle || typeof p.lastKey !== 'string' || !(age >= 0 && age < 0.45)) return;
     const q = keyQuad(p.lastKey, w, h);
@@ -825,7 +755,7 @@ export class DoodleRenderer {
     ctx.restore();
   }
 
-  drawOffKey(ctx, w, h, u, p, idle) {
+  drawOffKey({ ctx, w, h, u, p, C, idle }) {
     const age = num(p.keyAge, -1);
     const label = p.lastKey;
     if (idle || typeof label !== 'string' || label === '' || KEY_LABELS.has(label)) return;
@@ -852,7 +782,8 @@ export class DoodleRenderer {
 
   // ---- head ----------------------------------------------------------------------------------------
 
-  drawHead(ctx, w, h, u, t, p, muyu, daze, breathe, stateAge, idleEpoch) {
+  drawHead(f) {
+    const { ctx, w, h, u, t, p, C, muyu, daze, breathe, stateAge, idleEpoch } = f;
     const mod = this.characters(C.character);
     const glance = muyu ? muyuGlance(t) : 0;
     const glanceSide = muyu ? muyuGlanceSide(t) : 0;
@@ -887,7 +818,7 @@ export class DoodleRenderer {
 
   // ---- smoke ---------------------------------------------------------------------------------------
 
-  drawSmoke(ctx, w, h, u, dt) {
+  drawSmoke({ ctx, u, dt }) {
     if (!this.smokeTip) return;
     this.smokeTimer -= dt;
     if (this.smokeTimer <= 0) {
@@ -929,7 +860,7 @@ export class DoodleRenderer {
 
   // ---- rest bubble ---------------------------------------------------------------------------------
 
-  restLayout(ctx, text, w, u) {
+  restLayout({ ctx, w, u }, text) {
     const font = `600 ${12 * u}px ${BUBBLE_FONT_FAMILIES}`;
     const maxWidth = 0.90 * w - 14 * u;
     const W = this.wrapCache;
@@ -944,14 +875,19 @@ export class DoodleRenderer {
     return this.wrapCache;
   }
 
-  drawRestBubble(ctx, w, h, u, text, age, dur) {
+  // The bubble with the frame's `restText`, `restAge` (missing: 0) and `restDur` (missing or 0: 6).
+  drawRestBubble(f) {
+    const { ctx, w, h, p } = f;
+    const text = p.restText;
+    const age = num(p.restAge, 0);
+    const dur = num(p.restDur, 0) || 6;
     const alpha = Math.max(0, Math.min(1, age / 0.18, Math.max(0, (dur - age) / 0.5)));
     if (!(alpha > 0)) return;
-    const layout = this.restLayout(ctx, text, w, u);
+    const layout = this.restLayout(f, text);
     const pop = Math.min(1, age / 0.24);
     const back = 1 + 2.4 * (pop - 1) ** 3 + 1.4 * (pop - 1) ** 2;
     const scale = 0.82 + 0.18 * back;
-    const rise = (1 - Math.min(1, age / 0.18)) * 7 * u;
+    const rise = (1 - Math.min(1, age / 0.18)) * 7 * f.u;
     // Popped, risen and fully opaque, the bubble stays the same from frame to frame (its blurred
     // shadow is costly): drawn once into a layer and blitted. Moving or fading, it is drawn directly.
     if (alpha === 1 && pop === 1 && this.createCanvas) {
@@ -968,7 +904,7 @@ export class DoodleRenderer {
           lctx.setTransform(1, 0, 0, 1, 0, 0);
           lctx.clearRect(0, 0, pw, ph);
           lctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
-          this.paintBubble(lctx, w, h, u, layout, 1, scale, 0);
+          this.paintBubble({ ...f, ctx: lctx }, layout, { alpha: 1, scale, rise: 0 });
           lctx.restore();
           B = this.bubbleLayer = { key, layer };
         }
@@ -978,10 +914,10 @@ export class DoodleRenderer {
         return;
       }
     }
-    this.paintBubble(ctx, w, h, u, layout, alpha, scale, rise);
+    this.paintBubble(f, layout, { alpha, scale, rise });
   }
 
-  paintBubble(ctx, w, h, u, layout, alpha, scale, rise) {
+  paintBubble({ ctx, w, u }, layout, { alpha, scale, rise }) {
     const { lines, widest, font } = layout;
     const bw = Math.min(0.95 * w, widest + 14 * u);
     const bh = lines.length * 16 * u + 14 * u - 2 * u;
@@ -1036,20 +972,15 @@ export class DoodleRenderer {
   }
 }
 
-// The model card portrait of the character that style names, in a 96 by 96 box.
+// The model card portrait of the character that style names, in a 96 by 96 box. The portrait's
+// colour set goes to the character alone; no renderer's or page's colour set changes.
 export function drawPortrait(canvas, style) {
   const st = makeStyle(style);
   const ratio = devicePixelRatioNow();
   canvas.width = Math.round(96 * ratio);
   canvas.height = Math.round(96 * ratio);
   const ctx = canvas.getContext('2d');
-  trackSaveDepth(ctx).n = 0; // setting the size reset the context
+  resetSaveDepth(ctx); // setting the size reset the context
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-  const saved = C;
-  C = st;
-  try {
-    guarded(ctx, () => getCharacter(st.character).drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C: st }));
-  } finally {
-    C = saved;
-  }
+  guarded(ctx, () => getCharacter(st.character).drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C: st }));
 }

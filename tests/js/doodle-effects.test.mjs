@@ -51,9 +51,9 @@ test('idle states and unknown labels leave the paw at rest; the dip still shows'
     for (let i = 0; i < 3; i++) r.render(0.02, params({ state, lastKey: label, keyAge: 0.02 * i }));
     near(r.hand.x, 0.635 * W, 1e-9, `${state} ${label} x`);
     near(r.hand.y, 0.775 * W, 1e-9, `${state} ${label} y`);
-    const pose = r.armPose(W, W, 1, r.t, params({ state, keyAge: 0.05 }), state === 'muyu', state === 'daze');
+    const pose = r.armPose(r.makeFrame(params({ state, keyAge: 0.05 })));
     near(pose.right.y - r.hand.y, 3.4, 1e-12, 'dip');
-    const later = r.armPose(W, W, 1, r.t, params({ state, keyAge: 0.1 }), false, false);
+    const later = r.armPose(r.makeFrame(params({ keyAge: 0.1 })));
     assert.equal(later.right.y, r.hand.y);
   }
 });
@@ -61,11 +61,11 @@ test('idle states and unknown labels leave the paw at rest; the dip still shows'
 test('the mouse paw presses on a click outside muyu only', () => {
   const { r } = makeRenderer();
   r.render(0.02, params());
-  const rest = r.armPose(W, W, 1, 0, params(), false, true);
-  const mid = r.armPose(W, W, 1, 0, params({ clickAge: 0.14 }), false, true);
+  const rest = r.armPose(r.makeFrame(params({ state: 'daze' }), { t: 0 }));
+  const mid = r.armPose(r.makeFrame(params({ state: 'daze', clickAge: 0.14 }), { t: 0 }));
   near(mid.left.y - rest.left.y, 4, 1e-9, 'full press at 0.14 s');
-  assert.equal(r.armPose(W, W, 1, 0, params({ clickAge: 0.28 }), false, true).left.y, rest.left.y);
-  const muyu = r.armPose(W, W, 1, 0.5, params({ clickAge: 0.14 }), true, false);
+  assert.equal(r.armPose(r.makeFrame(params({ state: 'daze', clickAge: 0.28 }), { t: 0 })).left.y, rest.left.y);
+  const muyu = r.armPose(r.makeFrame(params({ state: 'muyu', clickAge: 0.14 }), { t: 0.5 }));
   assert.deepEqual(muyu.left, { x: 0.275 * W, y: 0.705 * W, rot: 0.18 });
   assert.deepEqual([muyu.handR, rest.handR], [0.038 * W, 0.042 * W]);
 });
@@ -130,7 +130,7 @@ test('knock lines show between beat phases 0.30 and 0.48, fading', () => {
   const { r, ctx } = makeRenderer();
   const rays = (t) => {
     ctx.clearLog();
-    r.drawKnockFx(ctx, W, W, 1, t, true);
+    r.drawKnockFx(r.makeFrame(params({ state: 'muyu' }), { t }));
     return ctx.draws().filter((d) => d.op === 'stroke');
   };
   assert.equal(rays(0.29 * 1.1).length, 0);
@@ -143,7 +143,7 @@ test('knock lines show between beat phases 0.30 and 0.48, fading', () => {
   near(first[0], 0.175 * W + Math.cos(-2.75) * r0, 1e-9, 'ray start');
   assert.equal(rays(0.39 * 1.1).length, 1);
   ctx.clearLog();
-  r.drawKnockFx(ctx, W, W, 1, 0.39 * 1.1, false);
+  r.drawKnockFx(r.makeFrame(params(), { t: 0.39 * 1.1 }));
   assert.equal(ctx.draws().length, 0);
 });
 
@@ -208,7 +208,7 @@ test('key flash over the pressed cap for 0.45 s, only while busy', () => {
   const { r, ctx } = makeRenderer();
   const flash = (p, idle = false) => {
     ctx.clearLog();
-    r.drawKeyFlash(ctx, W, W, 1, params(p), idle);
+    r.drawKeyFlash(r.makeFrame(params({ ...p, state: idle ? 'daze' : 'busy' })));
     return ctx.draws();
   };
   const [fill, stroke] = flash({ lastKey: 'A', keyAge: 0.09 });
@@ -229,7 +229,7 @@ test('a label the keyboard lacks floats a cap over the resting paw: 0.147w wide 
   r.render(0.02, params());
   const cap = (keyAge, state = 'busy') => {
     ctx.clearLog();
-    r.drawOffKey(ctx, W, W, 1, params({ lastKey: 'F12', keyAge }), state !== 'busy');
+    r.drawOffKey(r.makeFrame(params({ lastKey: 'F12', keyAge, state })));
     return ctx.draws();
   };
   const [fill, , text] = cap(0.2);
@@ -311,7 +311,7 @@ test('rest bubble: size from the wrapped lines, pop with overshoot, fade, rise, 
   const text = '蹄子磨穿了，连工伤都不算吗？蹄子磨穿了，连工伤都不算吗？';
   const bubble = (age, dur = 5) => {
     ctx.clearLog();
-    r.drawRestBubble(ctx, W, W, 1, text, age, dur);
+    r.drawRestBubble(r.makeFrame(params({ restText: text, restAge: age, restDur: dur })));
     return ctx.draws();
   };
   const draws = bubble(1);

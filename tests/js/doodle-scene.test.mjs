@@ -159,7 +159,7 @@ test('a key lights every cap with its label for 0.35 s, in any state', () => {
   const { r, ctx } = makeRenderer();
   const litCount = (p) => {
     ctx.clearLog();
-    r.drawKeyboard(ctx, 204, 204, 1, params(p));
+    r.drawKeyboard(r.makeFrame(params(p)));
     return ctx.draws().filter((d) => d.op === 'fill' && d.state.fillStyle === DEFAULT_STYLE.keyPressed).length;
   };
   const cases = [
@@ -184,7 +184,7 @@ test('cap labels are drawn upside down with the clamped and width-fitted font si
   applyStyle(null);
   const { r, ctx } = makeRenderer();
   ctx.clearLog();
-  r.drawKeyboard(ctx, 204, 204, 1, params());
+  r.drawKeyboard(r.makeFrame(params()));
   const texts = ctx.draws().filter((d) => d.op === 'fillText');
   assert.equal(texts.length, 55);
   const probe = new FakeContext();
@@ -222,13 +222,13 @@ test('the mouse eases to its clamped target and keeps easing while the wooden fi
   near(r2.mouseOffset.x, 0.040 * 204, 1e-6, 'mouseX 1');
   // The mouse shell is drawn around the pad's centre plus the offset.
   const ctx = new FakeContext();
-  r2.drawMouseArea(ctx, 204, 204, 1, false);
+  r2.drawMouseArea(r2.makeFrame(params(), { ctx }));
   const shell = ctx.draws().find((d) => d.op === 'fill' && d.state.fillStyle === DEFAULT_STYLE.mouse);
   const xs = shell.path.filter((c) => c.type === 'lineTo' || c.type === 'moveTo').map((c) => devicePoint(c).x);
   near((Math.min(...xs) + Math.max(...xs)) / 2 - 204 * 0.145, 0.040 * 204, 0.4, 'shell centre');
   // In muyu the fish takes its place, at the pad's centre plus (0.030w, -0.008h).
   ctx.clearLog();
-  r2.drawMouseArea(ctx, 204, 204, 1, true);
+  r2.drawMouseArea(r2.makeFrame(params({ state: 'muyu' }), { ctx }));
   const draws = ctx.draws();
   assert.ok(!draws.some((d) => d.state.fillStyle === DEFAULT_STYLE.mouse));
   const fish = draws.find((d) => d.op === 'fill' && d.state.fillStyle === DEFAULT_STYLE.muyu);
@@ -257,6 +257,29 @@ test('the colour set: overlay, frozen, shared ink, separate keyboard outlines, f
   applyStyle(undefined);
   assert.deepEqual({ ...currentStyle() }, { ...DEFAULT_STYLE });
   assert.equal(currentStyle().character, undefined);
+});
+
+test('a renderer given its own colour set keeps it; others follow the page, also across a portrait', () => {
+  applyStyle({ body: '#0000aa' });
+  const own = makeRenderer({ cached: true, style: { body: '#00aa00' } });
+  const page = makeRenderer({ cached: true });
+  const bodyFills = ({ r, ctx }) => {
+    ctx.clearLog();
+    r.render(0.02, params());
+    return new Set(ctx.draws().filter((d) => d.op === 'fill' && d.path.length > 20).map((d) => d.state.fillStyle));
+  };
+  assert.ok(bodyFills(own).has('#00aa00') && !bodyFills(own).has('#0000aa'));
+  assert.ok(bodyFills(page).has('#0000aa'));
+  // A portrait drawn between two frames changes neither renderer's colours.
+  drawPortrait(new FakeCanvas(10, 10), { body: '#aa0000' });
+  applyStyle({ body: '#aaaa00' });
+  assert.ok(bodyFills(own).has('#00aa00'));
+  assert.ok(bodyFills(page).has('#aaaa00'));
+  own.r.applyStyle({ body: '#00aaaa' });
+  assert.ok(bodyFills(own).has('#00aaaa'));
+  assert.equal(own.r.layers.style.body, '#00aaaa', 'the static layers follow the new colour set');
+  assert.equal(currentStyle().body, '#aaaa00');
+  applyStyle(null);
 });
 
 test('every model draws its own character; an unknown one draws the first', () => {

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 
 import { installCanvasGlobals, FakeCanvas } from './fakes/canvas.mjs';
 import { installAudio } from './fakes/audio.mjs';
-import { startPetPage, normalizeKey, loadPetModules } from '../../ui/main.js';
+import { startPetPage, loadPetModules } from '../../ui/main.js';
+import { normalizeKey } from '../../ui/pet-model.js';
 
 installCanvasGlobals();
 const audio = installAudio({ state: 'running' });

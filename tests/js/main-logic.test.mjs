@@ -14,7 +14,7 @@ import {
   wheelPixels,
   wheelNotches,
   nextScale,
-} from '../../ui/main.js';
+} from '../../ui/pet-model.js';
 
 test('key names map to the labels of the drawn keyboard caps', () => {
   const cases = [

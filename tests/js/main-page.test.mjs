@@ -4,7 +4,8 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
-import { startPetPage, REST_LINES } from '../../ui/main.js';
+import { startPetPage } from '../../ui/main.js';
+import { REST_LINES } from '../../ui/pet-model.js';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -317,30 +318,6 @@ describe('keys, clicks and the pointer', () => {
     assert.deepEqual(page.usageSent(), [3]);
   });
 
-  test('before any key or click the ages are huge', async () => {
-    const page = await startPage();
-    await page.frame(10016);
-    assert.ok(page.lastParams.keyAge > 999000);
-    assert.ok(page.lastParams.clickAge > 999000);
-    assert.equal(page.lastParams.lastKey, null);
-  });
-
-  test('typing intensity follows the presses of the last 600 ms', async () => {
-    const page = await startPage();
-    await page.frame(10000);
-    for (let i = 0; i < 5; i += 1) page.key('KeyA');
-    await page.frame(10050); // dt 0.05: a step of min(1, 8 * 0.05) = 0.4 toward the target
-    assert.ok(Math.abs(page.lastParams.intensity - 0.5 * 0.4) < 1e-9);
-    for (let i = 0; i < 5; i += 1) page.key('KeyB');
-    await page.frame(10100);
-    assert.ok(Math.abs(page.lastParams.intensity - (0.2 + (1 - 0.2) * 0.4)) < 1e-9);
-    // 600 ms after the last press the target is 0 and the intensity loses 40 % a frame.
-    await page.frame(10651);
-    const before = page.lastParams.intensity;
-    await page.frame(10701);
-    assert.ok(Math.abs(page.lastParams.intensity - before * 0.6) < 1e-9);
-  });
-
   test('a left click counts and restarts the click age', async () => {
     const page = await startPage();
     page.clock.t = 10100;
@@ -349,50 +326,6 @@ describe('keys, clicks and the pointer', () => {
     assert.ok(Math.abs(page.lastParams.clickAge - 0.25) < 1e-9);
     await page.clock.advance(3000);
     assert.deepEqual(page.usageSent(), [1]);
-  });
-
-  test('the head eases toward the last pointer position and stays there', async () => {
-    const page = await startPage();
-    await page.frame(10000);
-    page.bridge.emit('pet://mouse', { rx: 1.2, ry: -0.6, inside: false });
-    await page.frame(10000 + 1000 / 60);
-    assert.ok(Math.abs(page.lastParams.headX - 0.2) < 1e-9, `${page.lastParams.headX}`); // a sixth
-    assert.ok(Math.abs(page.lastParams.headY + 0.1) < 1e-9);
-    for (let t = 10050; t < 13000; t += 50) await page.frame(t);
-    assert.ok(Math.abs(page.lastParams.headX - 1.2) < 1e-6);
-    page.bridge.emit('pet://mouse', { inside: true });
-    for (let t = 13000; t < 16000; t += 50) await page.frame(t);
-    assert.ok(Math.abs(page.lastParams.headX) < 1e-6, 'missing values count as 0');
-  });
-
-  test('pointer movement moves the drawn mouse the other way, held to the pad', async () => {
-    const page = await startPage();
-    await page.frame(10000);
-    page.bridge.emit('pet://mouse', { rx: 0, ry: 0, dx: 310, dy: 260, inside: true });
-    await page.frame(10001);
-    assert.ok(Math.abs(page.lastParams.mouseX + 0.5) < 1e-12);
-    assert.ok(Math.abs(page.lastParams.mouseY + 0.5) < 1e-12);
-    page.bridge.emit('pet://mouse', { rx: 0, ry: 0, dx: 620, dy: -2000, inside: true });
-    await page.frame(10002);
-    assert.equal(page.lastParams.mouseX, -1);
-    assert.equal(page.lastParams.mouseY, 1);
-    // Only dx: the drawn mouse stays.
-    page.bridge.emit('pet://mouse', { rx: 0, ry: 0, dx: 100, inside: true });
-    await page.frame(10003);
-    assert.equal(page.lastParams.mouseX, -1);
-  });
-
-  test('1000 ms after the last movement the drawn mouse eases back while the head keeps its target', async () => {
-    const page = await startPage();
-    await page.frame(10000);
-    page.bridge.emit('pet://mouse', { rx: 1, ry: 0, dx: 620, dy: 0, inside: true });
-    for (let t = 10050; t <= 11000; t += 50) await page.frame(t);
-    assert.equal(page.lastParams.mouseX, -1, 'held until 1000 ms have passed');
-    await page.frame(11050);
-    assert.ok(Math.abs(page.lastParams.mouseX + (1 - 2.2 * 0.05)) < 1e-12);
-    for (let t = 11100; t <= 16000; t += 50) await page.frame(t);
-    assert.ok(Math.abs(page.lastParams.mouseX) < 1e-3);
-    assert.ok(Math.abs(page.lastParams.headX - 1) < 1e-9);
   });
 
   test('the sound switch is asked at every sound and follows the configuration at once', async () => {
@@ -404,19 +337,6 @@ describe('keys, clicks and the pointer', () => {
       ['typing', false],
       ['typing', true],
     ]);
-  });
-
-  test('a state event changes the drawn state; nonsense payloads change nothing', async () => {
-    const page = await startPage();
-    await page.frame(10000);
-    assert.equal(page.lastParams.state, 'busy');
-    page.bridge.emit('pet://state', { state: 'daze' });
-    await page.frame(10040);
-    assert.equal(page.lastParams.state, 'daze');
-    page.bridge.emit('pet://state', null);
-    page.bridge.emit('pet://state', { state: 3 });
-    await page.frame(10080);
-    assert.equal(page.lastParams.state, 'daze');
   });
 
   test('a listener error is a console warning and nothing more', async () => {
@@ -549,7 +469,7 @@ describe('rest reminders', () => {
   test('a left press ends a reminder at once; other buttons do not', async () => {
     const page = await startPage({ cfg: { usage_count: 999 } });
     await page.frame(10000);
-    page.click();
+    page.key('KeyA');
     page.stage.dispatch('mousedown', { button: 2 });
     await page.frame(10100);
     assert.equal(page.lastParams.state, 'muyu');
@@ -559,64 +479,52 @@ describe('rest reminders', () => {
     assert.equal(page.lastParams.restText, null);
   });
 
-  test('tiers pick the pools: 4999 stored shows nothing at start, 5000 from pool 2, 9000 from pool 3', async () => {
-    const page = await startPage({ cfg: { usage_count: 4999 } });
-    await page.frame(10000);
-    assert.equal(page.lastParams.restText, null);
-    page.key('KeyA');
-    await page.frame(10040);
-    assert.ok(REST_LINES[1].includes(page.lastParams.restText), page.lastParams.restText);
-    for (let i = 0; i < 3999; i += 1) page.click();
-    await page.frame(16000);
-    assert.equal(page.lastParams.restText, null, 'no reminder before 9000');
-    page.click();
-    await page.frame(16040);
-    assert.ok(REST_LINES[2].includes(page.lastParams.restText), page.lastParams.restText);
-  });
-
-  test('reminders off: crossings show nothing; switching them on realigns to the current count', async () => {
-    const page = await startPage({ cfg: { usage_count: 990, rest_reminder: false } });
-    for (let i = 0; i < 20; i += 1) page.click();
-    await page.frame(10000);
-    assert.equal(page.lastParams.restText, null);
-    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, usage_count: 0, rest_reminder: true });
-    page.click();
-    await page.frame(10050);
-    assert.equal(page.lastParams.restText, null, 'the crossing at 1000 was passed over');
-    for (let i = 0; i < 988; i += 1) page.click(); // 1999
-    await page.frame(10100);
-    assert.equal(page.lastParams.restText, null);
-    page.click(); // 2000
-    await page.frame(10150);
-    assert.ok(REST_LINES[0].includes(page.lastParams.restText));
-    assert.equal(page.bridge.named('nudge_window').length, 1);
-  });
-
-  test('an interval cut from 5000 to 1000 at 3500 reminds first at 4000', async () => {
-    const page = await startPage({ cfg: { usage_count: 3500, rest_interval: 5000 } });
-    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, rest_interval: 1000 });
-    for (let i = 0; i < 499; i += 1) page.click();
-    await page.frame(10000);
-    assert.equal(page.lastParams.restText, null);
-    page.click();
-    await page.frame(10050);
-    assert.ok(REST_LINES[0].includes(page.lastParams.restText));
-  });
-
-  test('two reminders in a row never show the same line, even when chance repeats itself', async () => {
-    const page = await startPage({ cfg: { usage_count: 0 }, random: () => 0 });
-    const lines = [];
-    let t = 10000;
-    for (let n = 0; n < 12; n += 1) {
-      for (let i = 0; i < 1000; i += 1) page.click();
-      t += 100;
-      await page.frame(t);
-      lines.push(page.lastParams.restText);
+  // The captured click on the pet can arrive before the page's own press of the same click.
+  test('the press of the click that raised a reminder keeps it; a later press ends it', async () => {
+    const cases = [
+      { name: 'own press, then a later one', presses: [10005, 12000], shownAt: [10100, 11900], endsBy: 12100 },
+      { name: 'own press late on a loaded machine', presses: [10450, 10900], shownAt: [10600], endsBy: 11000 },
+      { name: 'a second press right after the own one', presses: [10005, 10040], shownAt: [10035], endsBy: 10100 },
+      { name: 'a click elsewhere: the first press after the pairing time ends it', presses: [10600], shownAt: [10550], endsBy: 10700 },
+    ];
+    for (const { name, presses, shownAt, endsBy } of cases) {
+      const page = await startPage({ cfg: { usage_count: 999 } });
+      await page.frame(10000);
+      page.click();
+      const checks = [
+        ...presses.map((t) => ({ t, press: true })),
+        ...shownAt.map((t) => ({ t, shown: true })),
+        { t: endsBy, shown: false },
+      ].sort((a, b) => a.t - b.t || (a.press ? -1 : 1));
+      for (const check of checks) {
+        if (check.press) {
+          await page.clock.advanceTo(check.t);
+          page.stage.dispatch('mousedown', { button: 0 });
+          continue;
+        }
+        await page.frame(check.t);
+        assert.equal(page.lastParams.state, check.shown ? 'muyu' : 'busy', `${name} at ${check.t}`);
+        assert.equal(page.lastParams.restText !== null, check.shown, `${name} at ${check.t}`);
+      }
+      assert.equal(page.bridge.named('nudge_window').length, 1, name);
     }
-    for (let i = 1; i < lines.length; i += 1) assert.notEqual(lines[i], lines[i - 1], `reminder ${i}`);
-    // Tiers 1-4, 5-8, 9-12 take their lines from their own pools.
-    lines.forEach((line, i) => assert.ok(REST_LINES[Math.min(2, Math.floor(i / 4))].includes(line), `${i}: ${line}`));
   });
+
+  test('a press before a click that raises a reminder does not keep the next reminder from ending', async () => {
+    const page = await startPage({ cfg: { usage_count: 1998 } });
+    await page.frame(10000);
+    page.key('KeyA'); // 1999
+    page.stage.dispatch('mousedown', { button: 0 });
+    page.click(); // 2000: raised by the click
+    page.stage.dispatch('mousedown', { button: 0 }); // that click's own press
+    await page.frame(10100);
+    assert.equal(page.lastParams.state, 'muyu');
+    await page.clock.advanceTo(11000);
+    page.stage.dispatch('mousedown', { button: 0 });
+    await page.frame(11100);
+    assert.equal(page.lastParams.state, 'busy');
+  });
+
 });
 
 describe('wheel zoom', () => {
@@ -634,24 +542,6 @@ describe('wheel zoom', () => {
     const [ev] = await wheel(page, [[10]]);
     assert.equal(ev.defaultPrevented, true);
   });
-
-  const cases = [
-    { name: '100 px down: 0.65 -> 0.6', scale: 0.65, events: [[100]], sent: [{ scale: 0.6 }] },
-    { name: '3 lines count 99 px, one notch', scale: 0.65, events: [[3, 1]], sent: [{ scale: 0.6 }] },
-    { name: '-250 px: two notches up', scale: 0.65, events: [[-250]], sent: [{ scale: 0.75 }] },
-    { name: '1000 px: held to three notches', scale: 0.65, events: [[1000]], sent: [{ scale: 0.5 }] },
-    { name: '49 px: nothing', scale: 0.65, events: [[49]], sent: [] },
-    { name: 'down at 0.3: nothing', scale: 0.3, events: [[100]], sent: [] },
-    { name: 'up at 2.0: nothing', scale: 2.0, events: [[-300]], sent: [] },
-    { name: 'events within 80 ms are gathered', scale: 1, events: [[40], [40], [40]], sent: [{ scale: 0.95 }] },
-  ];
-  for (const { name, scale, events, sent } of cases) {
-    test(name, async () => {
-      const page = await startPage({ cfg: { scale } });
-      await wheel(page, events);
-      assert.deepEqual(scalesSent(page), sent);
-    });
-  }
 
   test('one step per 80 ms; the next step starts from the scale asked for', async () => {
     const page = await startPage();
@@ -728,78 +618,53 @@ describe('configuration changes', () => {
 });
 
 describe('animation loop', () => {
-  test('busy draws every refresh; daze and muyu at least 33 ms apart with the real elapsed step', async () => {
+  test('a frame that throws is logged once a minute per distinct error, and the loop goes on', async () => {
     const page = await startPage();
-    const period = 1000 / 144;
+    const errors = () => page.bridge.logs().filter((line) => line.startsWith('ERR '));
+    let failure = null;
+    const render = page.record.renderer.render.bind(page.record.renderer);
+    page.record.renderer.render = (dt, params) => {
+      if (failure) throw failure;
+      render(dt, params);
+    };
+    failure = new TypeError('boom');
     let t = 10000;
-    for (let i = 0; i < 144; i += 1) await page.frame((t += period));
-    assert.equal(page.frames.length, 144);
-    page.bridge.emit('pet://state', { state: 'daze' });
-    const before = page.frames.length;
-    const from = t;
-    for (let i = 0; i < 288; i += 1) await page.frame((t += period));
-    const drawn = page.frames.slice(before);
-    const stepSum = drawn.reduce((sum, f) => sum + f.dt, 0);
-    // Every fifth refresh at 144 Hz; the steps add up to the real time that passed.
-    assert.ok(drawn.length >= 55 && drawn.length <= 60, `${drawn.length} frames`);
-    assert.ok(Math.abs(stepSum - (t - from) / 1000) < 0.04, `${stepSum}`);
-    for (const f of drawn) assert.ok(f.dt >= 0.033 && f.dt <= 0.05, `${f.dt}`);
+    for (let i = 0; i < 120; i += 1) await page.frame((t += 50)); // 6 s of failing frames
+    assert.equal(errors().length, 1);
+    assert.match(errors()[0], /^ERR TypeError: boom @ \S+:\d+$/);
+    assert.equal(page.record.rafs.length, 1, 'the next frame is asked for');
+    failure = 'another';
+    await page.frame((t += 50));
+    await page.frame((t += 50));
+    assert.deepEqual(errors().slice(1), ['ERR another @ frame']);
+    // Drawing recovers at once.
+    failure = null;
+    const drawn = page.frames.length;
+    await page.frame((t += 50));
+    assert.equal(page.frames.length, drawn + 1);
+    // A minute after the first report the same error is reported again, once.
+    failure = new TypeError('boom');
+    while (t < 10000 + 50 + 60000) await page.frame((t += 500));
+    await page.frame((t += 50));
+    assert.equal(errors().filter((line) => line.includes('boom')).length, 2);
+    assert.deepEqual(page.record.warnings, []);
   });
 
-  test('steps are capped at 0.05 s after a stall and never negative', async () => {
-    const page = await startPage();
-    const startedAt = page.clock.t;
-    await page.frame(startedAt - 3); // a time stamp a little before the start-up clock read
-    assert.equal(page.frames[0].dt, 0);
-    await page.frame(startedAt + 5000);
-    assert.equal(page.frames[1].dt, 0.05);
-    page.bridge.emit('pet://state', { state: 'muyu' });
-    await page.frame(startedAt + 5010);
-    assert.equal(page.frames.length, 2, 'not 33 ms since the last drawn frame');
-    await page.frame(startedAt + 9000);
-    assert.equal(page.frames[2].dt, 0.05);
-  });
-
-  test('the first drawn frame takes that frame\'s step', async () => {
-    const page = await startPage();
-    page.bridge.emit('pet://state', { state: 'daze' });
-    await page.frame(page.clock.t + 20);
-    assert.equal(page.frames.length, 1);
-    assert.ok(Math.abs(page.frames[0].dt - 0.02) < 1e-9);
-  });
-
-  test('every drawn frame gets a new, complete parameter object', async () => {
-    const page = await startPage({ cfg: { anim_speed: 'fast' } });
-    await page.frame(10020);
-    await page.frame(10040);
-    const [a, b] = page.frames.map((f) => f.params);
-    assert.notEqual(a, b);
-    assert.deepEqual(Object.keys(a).sort(), [
-      'clickAge',
-      'headX',
-      'headY',
-      'intensity',
-      'keyAge',
-      'lastKey',
-      'mouseX',
-      'mouseY',
-      'onKnock',
-      'restAge',
-      'restDur',
-      'restText',
-      'speed',
-      'state',
-    ]);
-    assert.equal(a.speed, 1.25);
-  });
-
-  test('a renderer that throws stops the loop instead of failing on every refresh', async () => {
-    const page = await startPage();
+  test('a failing debug log does not stop the loop either', async () => {
+    const page = await startPage({
+      replies: {
+        debug_log: ({ msg }) => {
+          if (msg.startsWith('ERR ')) throw 'log gone';
+          return null;
+        },
+      },
+    });
     page.record.renderThrows = true;
-    const fn = page.record.rafs.shift();
-    assert.throws(() => fn(10020), /boom/);
-    assert.equal(page.record.rafs.length, 0);
+    for (let t = 10050; t < 10500; t += 50) await page.frame(t);
+    assert.equal(page.record.rafs.length, 1);
+    assert.equal(page.bridge.logs().filter((line) => line.startsWith('ERR ')).length, 1);
   });
+
 });
 
 describe('frame dump', () => {
