@@ -39,7 +39,7 @@ wait_region() {
   return 1
 }
 server_count() { grep -c "\"method\":\"$1\"" "$server_log" || true; }
-focus_settings() { xdotool windowfocus --sync "$settings" 2>/dev/null || xdotool windowfocus "$settings"; sleep 0.2; }
+focus_settings() { timeout 5 xdotool windowfocus --sync "$settings" >/dev/null 2>&1 || xdotool windowfocus "$settings"; sleep 0.2; }
 open_settings_page() {
   local bin=$1 nth=$2
   "$bin"

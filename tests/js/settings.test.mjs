@@ -631,6 +631,34 @@ describe('tip dialog and Escape', () => {
   });
 });
 
+describe('boot warning', () => {
+  // The document's own inline script, run by jsdom with its timers replaced; the module script
+  // does not load there, as when an import fails.
+  const boot = () => {
+    const timers = [];
+    const { window } = new JSDOM(HTML, {
+      runScripts: 'dangerously',
+      beforeParse(win) {
+        win.setTimeout = (fn, ms) => timers.push({ fn, ms });
+      },
+    });
+    return { window, timers, shown: () => window.document.getElementById('boot-warn').style.display === 'block' };
+  };
+
+  test('shown 5 s after load when the page script has not started, never otherwise', () => {
+    const stalled = boot();
+    assert.deepEqual(stalled.timers.map((t) => t.ms), [5000]);
+    assert.equal(stalled.shown(), false);
+    stalled.timers[0].fn();
+    assert.equal(stalled.shown(), true);
+
+    const started = boot();
+    started.window.__settingsBooted = true;
+    started.timers[0].fn();
+    assert.equal(started.shown(), false);
+  });
+});
+
 test('settings document: title, warnings, panes, controls and the module script', () => {
   const { document: doc } = new JSDOM(HTML).window;
   assert.equal(doc.documentElement.lang, 'zh-CN');

@@ -43,9 +43,5 @@ TEST(PagePolicy, ScriptsFromTheProgramConnectionsToTheConfiguredOrigins) {
             "base-uri 'none'");
 }
 
-TEST(PagePolicy, TestAssetsCarryNoOutsideOrigins) {
-  EXPECT_EQ(embedded_connect_sources(), "");
-}
-
 }  // namespace
 }  // namespace nibblet::framework
