@@ -195,7 +195,8 @@ export async function startSettingsPage(env) {
   clickThrough.addEventListener('change', () => send({ click_through: clickThrough.checked }));
   sound.addEventListener('change', () => send({ sound_enabled: sound.checked }));
   rest.addEventListener('change', () => {
-    send(rest.value === 'off' ? { rest_reminder: false } : { rest_reminder: true, rest_interval: Number(rest.value) });
+    const off = rest.value === 'off';
+    send(off ? { rest_reminder: false } : { rest_reminder: true, rest_interval: Number(rest.value) });
   });
 
   // Models.
@@ -268,7 +269,8 @@ export async function startSettingsPage(env) {
       if (!(response.status >= 200 && response.status <= 299)) throw new Error(`HTTP ${response.status}`);
       const latest = await response.json();
       const version = latest.version;
-      if (version !== undefined && version !== null && String(version) !== '' && cmpVersion(version, appVer) > 0) {
+      const named = version !== undefined && version !== null && String(version) !== '';
+      if (named && cmpVersion(version, appVer) > 0) {
         offeredDownload = downloadUrlOf(latest, updateUrl);
         downloadButton.hidden = offeredDownload === '';
         const notes = latest.notes === undefined || latest.notes === null ? '' : String(latest.notes);

@@ -38,6 +38,24 @@ wait_region() {
   done
   return 1
 }
+# type_into X Y TEXT: clicks a text field of the page and types; returns once the field shows more
+# than it did and has stopped changing (key events reach the page after a click that follows them
+# otherwise, on a loaded machine).
+type_into() {
+  local area="300x20+$((sx + $1 - 150))+$((sy + $2 - 10))" empty last now i
+  shot typing
+  empty=$(crop_sum "$E2E_ARTIFACTS/typing.png" "$area")
+  at "$1" "$2"
+  xdotool type --delay 20 "$3"
+  last=$empty
+  for i in $(seq 1 40); do
+    shot typing
+    now=$(crop_sum "$E2E_ARTIFACTS/typing.png" "$area")
+    [ "$now" != "$empty" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  fail "the page did not show the typed text '$3'"
+}
 server_count() { grep -c "\"method\":\"$1\"" "$server_log" || true; }
 focus_settings() { timeout 5 xdotool windowfocus --sync "$settings" >/dev/null 2>&1 || xdotool windowfocus "$settings"; sleep 0.2; }
 open_settings_page() {
@@ -108,10 +126,8 @@ wait_for_file "$E2E_WORK/opened.txt" 5
 
 # Feedback: one click, one preflight, one post of the record in key order.
 tab 3
-at 394 113
-xdotool type --delay 20 "the pet froze twice today"
-at 394 223
-xdotool type --delay 20 "tester@example.com"
+type_into 394 75 "the pet froze twice today"
+type_into 394 223 "tester@example.com"
 shot pane-feedback
 at 538 272
 for i in $(seq 1 100); do [ "$(server_count POST)" -ge 1 ] && break; sleep 0.1; done
@@ -165,8 +181,7 @@ tab 2
 at 544 133
 shot default-about
 tab 3
-at 394 113
-xdotool type --delay 20 "copy this please"
+type_into 394 75 "copy this please"
 at 538 272
 for i in $(seq 1 50); do
   copied=$(xclip -o -selection clipboard 2>/dev/null || true)
