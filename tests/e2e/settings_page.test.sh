@@ -1,10 +1,11 @@
 # The settings page in the real program. First the build whose deployment addresses point at a
 # local test server (started and stopped here): the page reports ready; the size slider changed from
 # the keyboard is stored and resizes the pet; a wheel notch over the pet moves the slider; each
-# model card changes model_id; the update check finds a newer version and its download opens; one
-# click on 提交反馈 posts the record once, after the preflight; Escape closes the tip dialog, then the
-# window, and the next opening loads the page afresh. Then the default build: feedback goes to the
-# clipboard and nothing is requested. Screenshots of every pane and of the tip dialog are kept.
+# model card changes model_id; the site link opens; the update check finds a newer version and its
+# download opens; one click on 提交反馈 posts the record once, after the preflight; Escape closes
+# the tip dialog, then the window, and the next opening loads the page afresh. Then the default
+# build: feedback goes to the clipboard and nothing is requested. Screenshots of every pane and of
+# the tip dialog are kept.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 
@@ -109,8 +110,12 @@ for id in $(cd "$NIBBLET_SOURCE_DIR" && node --input-type=module -e \
 done
 [ "$i" -ge 1 ] || fail "no model in the registry"
 
-# The update check against the test server: a newer version and its download.
+# The site link opens the folder of version.json; the update check against the test server finds
+# a newer version and its download.
 tab 2
+at 544 89
+wait_for_file "$E2E_WORK/opened.txt" 5
+[ "$(cat "$E2E_WORK/opened.txt")" = "http://127.0.0.1:$port/site/" ] || fail "the site link opened $(cat "$E2E_WORK/opened.txt")"
 at 544 133
 for i in $(seq 1 50); do
   shot pane-about
@@ -120,9 +125,9 @@ done
 grep -q '"path":"/site/version.json","origin":"nibblet://app"' "$server_log" || fail "version.json was not asked for from the pages' origin"
 [ "$(pixel "$E2E_ARTIFACTS/pane-about.png" $((sx + 568)) $((sy + 133)))" = "179,84,63,255" ] || fail "no download button"
 at 568 133
-wait_for_file "$E2E_WORK/opened.txt" 5
-[ "$(cat "$E2E_WORK/opened.txt")" = "http://127.0.0.1:$port/site/download/Nibblet-Setup.exe" ] \
-  || fail "the download opened $(cat "$E2E_WORK/opened.txt")"
+for i in $(seq 1 50); do [ "$(wc -l < "$E2E_WORK/opened.txt")" -ge 2 ] && break; sleep 0.1; done
+[ "$(sed -n 2p "$E2E_WORK/opened.txt")" = "http://127.0.0.1:$port/site/download/Nibblet-Setup.exe" ] \
+  || fail "the download opened $(sed -n 2p "$E2E_WORK/opened.txt")"
 
 # Feedback: one click, one preflight, one post of the record in key order.
 tab 3
