@@ -59,20 +59,41 @@ type_into() {
 }
 server_count() { grep -c "\"method\":\"$1\"" "$server_log" || true; }
 focus_settings() { timeout 5 xdotool windowfocus --sync "$settings" >/dev/null 2>&1 || xdotool windowfocus "$settings"; sleep 0.2; }
+# The program's window with this title, read from _NET_WM_NAME: under the POSIX locale the older
+# title property that xdotool's name search reads cannot hold these characters.
+find_window() {
+  local id
+  for id in $(xdotool search --pid "$E2E_PID" 2>/dev/null || true); do
+    if LC_ALL=C.UTF-8 xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\""; then
+      echo "$id"
+      return
+    fi
+  done
+}
+# wait_window TITLE: prints the id of the window with that title once it exists.
+wait_window() {
+  local id="" i
+  for i in $(seq 1 100); do
+    id=$(find_window "$1")
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window titled $1"
+  echo "$id"
+}
 open_settings_page() {
   local bin=$1 nth=$2
   "$bin"
   wait_for_count "open_settings: window created" "$nth" 15
   wait_for_count "settings ready" "$nth" 20
-  settings=$(window_id "认真的团子 · 设置")
-  [ -n "$settings" ] || fail "no settings window"
+  settings=$(wait_window "认真的团子 · 设置")
   read -r sx sy sw sh <<< "$(window_geometry "$settings")"
 }
 
 e2e_write_config '{"model_id": "none"}'
 e2e_start "$NIBBLET_SERVED_BIN"
-pet=$(window_id "认真的团子")
 open_settings_page "$NIBBLET_SERVED_BIN" 1
+pet=$(wait_window "认真的团子")
 created=$(date +%s)
 shot pane-prefs
 
@@ -163,10 +184,10 @@ wait_region tip-dialog "$dialog_area" != "$plain" || fail "no tip dialog"
 focus_settings
 xdotool key Escape
 wait_region tip-closed "$dialog_area" = "$plain" || fail "Escape left the tip dialog open"
-[ -n "$(window_id "认真的团子 · 设置")" ] || fail "the first Escape closed the window"
+[ -n "$(find_window "认真的团子 · 设置")" ] || fail "the first Escape closed the window"
 xdotool key Escape
-for i in $(seq 1 50); do [ -z "$(window_id "认真的团子 · 设置")" ] && break; sleep 0.1; done
-[ -z "$(window_id "认真的团子 · 设置")" ] || fail "Escape did not close the settings window"
+for i in $(seq 1 50); do [ -z "$(find_window "认真的团子 · 设置")" ] && break; sleep 0.1; done
+[ -z "$(find_window "认真的团子 · 设置")" ] || fail "Escape did not close the settings window"
 kill -0 "$E2E_PID" || fail "the program ended with its settings window"
 
 # Opened again: a new window with the page loaded afresh.
