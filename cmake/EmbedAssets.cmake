@@ -1,20 +1,29 @@
-# nibblet_embed_assets(target ui_dir manifest extra_dir [overlay_dir]): compiles every file below
-# ui_dir plus the manifest into a compressed GResource object library; pages are served from it
-# under their path below ui_dir. Test builds add the files below extra_dir under /test/, and files
-# below overlay_dir in place of the ui_dir files of the same path.
+# nibblet_embed_assets(target ui_dir manifest extra_dir [overlay_dir] [DEPLOYMENT dir]): compiles
+# every file below ui_dir plus the manifest into a compressed GResource object library; pages are
+# served from it under their path below ui_dir. Test builds add the files below extra_dir under
+# /test/, and files below overlay_dir in place of the ui_dir files of the same path. A deployment
+# folder (cmake/Deployment.cmake) adds its ui/ files the same way and its page-connect-sources.
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 
 function(nibblet_embed_assets target ui_dir manifest extra_dir)
-  set(overlay_dir "${ARGV4}")
+  cmake_parse_arguments(PARSE_ARGV 4 EMBED "" "DEPLOYMENT" "")
+  set(overlay_dir "${EMBED_UNPARSED_ARGUMENTS}")
   file(GLOB_RECURSE ui_files CONFIGURE_DEPENDS RELATIVE ${ui_dir} ${ui_dir}/*)
   set(overlay_files "")
   if(overlay_dir)
     file(GLOB_RECURSE overlay_files CONFIGURE_DEPENDS RELATIVE ${overlay_dir} ${overlay_dir}/*)
   endif()
+  set(deployment_files "")
+  if(EMBED_DEPLOYMENT)
+    file(GLOB_RECURSE deployment_files RELATIVE ${EMBED_DEPLOYMENT}/ui ${EMBED_DEPLOYMENT}/ui/*)
+  endif()
   set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n  <gresource prefix=\"/app\">\n")
   set(deps ${manifest})
   if(overlay_files)
     list(REMOVE_ITEM ui_files ${overlay_files})
+  endif()
+  if(deployment_files)
+    list(REMOVE_ITEM ui_files ${deployment_files})
   endif()
   set(entries "")
   foreach(f IN LISTS ui_files)
@@ -22,6 +31,9 @@ function(nibblet_embed_assets target ui_dir manifest extra_dir)
   endforeach()
   foreach(f IN LISTS overlay_files)
     list(APPEND entries "${f}=${overlay_dir}/${f}")
+  endforeach()
+  foreach(f IN LISTS deployment_files)
+    list(APPEND entries "${f}=${EMBED_DEPLOYMENT}/ui/${f}")
   endforeach()
   foreach(entry IN LISTS entries)
     string(REGEX REPLACE "=.*" "" f "${entry}")
@@ -39,6 +51,10 @@ function(nibblet_embed_assets target ui_dir manifest extra_dir)
       string(APPEND xml "    <file alias=\"ui/test/${f}\" compressed=\"true\">${extra_dir}/${f}</file>\n")
       list(APPEND deps ${extra_dir}/${f})
     endforeach()
+  endif()
+  if(EMBED_DEPLOYMENT)
+    string(APPEND xml "    <file alias=\"page-connect-sources\">${EMBED_DEPLOYMENT}/page-connect-sources</file>\n")
+    list(APPEND deps ${EMBED_DEPLOYMENT}/page-connect-sources)
   endif()
   string(APPEND xml "    <file alias=\"app.manifest.json\" compressed=\"true\">${manifest}</file>\n")
   string(APPEND xml "  </gresource>\n</gresources>\n")

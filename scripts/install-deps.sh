@@ -8,11 +8,11 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev libxtst-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev clang-format
   # running without a display, and the end-to-end tests
-  xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus-x11 at-spi2-core
+  xvfb xauth xdotool x11-utils x11-xkb-utils xclip imagemagick dbus-x11 at-spi2-core
   # fonts: Latin and the Chinese texts of the pages
   fonts-dejavu-core fonts-wqy-microhei
   # page tests
-  nodejs
+  nodejs npm
   # the Windows code: cross compiler and wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
 )
@@ -23,6 +23,7 @@ done
 # Node.js from another source also counts when it is new enough for the test runner.
 if command -v node >/dev/null && node -e 'process.exit(+process.versions.node.split(".")[0] >= 18 ? 0 : 1)'; then
   missing=("${missing[@]/nodejs/}")
+  command -v npm >/dev/null && missing=("${missing[@]/npm/}")
 fi
 missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
 if [ ${#missing[@]} -gt 0 ]; then
@@ -31,4 +32,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The page tests' own packages (package-lock.json). Offline, an install already there is kept and a
+# missing one is reported; the tests that need it then say so.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -f "$root/node_modules/jsdom/package.json" ]; then
+  (cd "$root" && npm ci --no-audit --no-fund --prefer-offline --loglevel=error) \
+    || echo "install-deps: could not install the page tests' npm packages" >&2
 fi

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/embedded_assets.h"
+#include "framework/page_policy.h"
 #include "framework/runtime.h"
 
 namespace nibblet::framework {
@@ -43,6 +44,11 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  if (type == "text/html") {
+    const std::string_view html(static_cast<const char*>(asset->data()), asset->size());
+    const std::string policy = content_security_policy(html, embedded_connect_sources());
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -117,6 +117,7 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
   normalize_wheel_notches(GTK_WIDGET(view_));
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -439,6 +440,13 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     return TRUE;
   }
   return FALSE;
+}
+
+void WebWindow::on_page_close(WebKitWebView*, gpointer data) {
+  // The page's window.close(): the same request as the title bar's close button, so the window
+  // goes exactly as it would there.
+  auto* self = static_cast<WebWindow*>(data);
+  gtk_window_close(GTK_WINDOW(self->window_));
 }
 
 gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
