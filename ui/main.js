@@ -261,6 +261,15 @@ export async function startPetPage(env) {
     });
   }
 
+  // Quitting: the native side waits (briefly) for the inputs counted but not yet sent, then for
+  // quit_app, which ends the program; commands are answered in the order they are sent.
+  function handOverUsage() {
+    const delta = usagePending;
+    usagePending = 0;
+    if (delta > 0) invoke('add_usage', { delta }).catch(() => {});
+    invoke('quit_app').catch(() => {});
+  }
+
   function countUsage() {
     usage += 1;
     usagePending += 1;
@@ -330,6 +339,7 @@ export async function startPetPage(env) {
       // A changed interval, or reminders switched back on, never remind of inputs already counted.
       restTier = Math.floor(usage / restInterval);
     },
+    'pet://quit': handOverUsage,
     'pet://listener-error': (payload) => {
       warn(`${LOG_PREFIX} ${fieldsOf(payload).message}`);
     },
