@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -60,13 +61,13 @@ bool keep_backup(const fs::path& path) {
   return !error;
 }
 
-// The first save that cannot create its temporary file says so once per run.
+// The first save of a file that cannot create its temporary file says so; later ones do not (a
+// run saves to one path). Called under the save mutex.
 void note_in_place_rewrite(const fs::path& path, const std::string& why) {
-  static std::once_flag said;
-  std::call_once(said, [&] {
-    append_debug_log("config: cannot create a temporary file beside " + path.string() + " (" + why +
-                     "), rewriting the file in place");
-  });
+  static std::set<fs::path> said;
+  if (!said.insert(path).second) return;
+  append_debug_log("config: cannot create a temporary file beside " + path.string() + " (" + why +
+                   "), rewriting the file in place");
 }
 
 }  // namespace
