@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "commands/command_dispatcher.h"
 #include "fakes/fake_app.h"
@@ -33,6 +35,15 @@ class Quit : public ::testing::Test {
   void command(const std::string& name, Json args = Json::object()) {
     ASSERT_TRUE(command_dispatcher(
         *app_, {name, std::move(args), std::make_shared<testing::FakeResponder>()}));
+  }
+
+  // The bound's thread ends the program just after its sleep returns.
+  bool exited_within_seconds(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (app_->exit_codes().empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !app_->exit_codes().empty();
   }
 
   std::filesystem::path dir_;
@@ -66,6 +77,7 @@ TEST_F(Quit, APageThatNeverAnswersEndsItAfterTheBound) {
   EXPECT_EQ(sleeper_.requested(), std::vector<std::chrono::milliseconds>{kUsageHandoverBound});
   EXPECT_TRUE(app_->exit_codes().empty());
   ASSERT_TRUE(sleeper_.step());
+  ASSERT_TRUE(exited_within_seconds(5));
   EXPECT_EQ(app_->exit_codes(), std::vector<int>{0});
 }
 
