@@ -12,6 +12,7 @@
 #include "fakes/debug_log_reader.h"
 #include "fakes/fake_app.h"
 #include "fakes/fake_responder.h"
+#include "fakes/file_bytes.h"
 #include "fakes/gated_sleeper.h"
 #include "fakes/gated_watchdogs.h"
 #include "state_machine/state_machine.h"
@@ -283,8 +284,11 @@ TEST_F(Dispatcher, OpenUrlRejectsOtherSchemesWithItsText) {
 // Records the pet window's saved position at the moment the exit is asked for.
 class ExitObservingApp : public FakeApp {
  public:
+  // What the file holds when the program ends: the position must have been saved by then.
   void exit(int code) override {
-    position_at_exit = {app_state().config_copy().pos_x, app_state().config_copy().pos_y};
+    if (auto saved = deserialize_app_config(testing::read_bytes(app_state().config_path))) {
+      position_at_exit = {saved.value().pos_x, saved.value().pos_y};
+    }
     FakeApp::exit(code);
   }
   std::pair<int32_t, int32_t> position_at_exit{0, 0};

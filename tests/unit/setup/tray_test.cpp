@@ -8,6 +8,7 @@
 #include "commands/quit.h"
 #include "commands/settings_window.h"
 #include "fakes/fake_app.h"
+#include "fakes/file_bytes.h"
 #include "fakes/gated_sleeper.h"
 #include "fakes/gated_watchdogs.h"
 
@@ -22,9 +23,11 @@ using testing::FakeApp;
 // Records the saved position at the moment the exit is asked for.
 class ExitObservingApp : public FakeApp {
  public:
+  // What the file holds when the program ends: the position must have been saved by then.
   void exit(int code) override {
-    const AppConfig config = app_state().config_copy();
-    position_at_exit = {config.pos_x, config.pos_y};
+    if (auto saved = deserialize_app_config(testing::read_bytes(app_state().config_path))) {
+      position_at_exit = {saved.value().pos_x, saved.value().pos_y};
+    }
     FakeApp::exit(code);
   }
   std::pair<int32_t, int32_t> position_at_exit{0, 0};
