@@ -84,6 +84,14 @@ export async function startPetPage(env) {
     }
   }
 
+  // Quitting: the native side waits (briefly) for the inputs counted but not yet sent, then for
+  // quit_app, which ends the program; commands are answered in the order they are sent.
+  function handOverUsage() {
+    const delta = model.takePending();
+    if (delta > 0) invoke('add_usage', { delta }).catch(() => {});
+    invoke('quit_app').catch(() => {});
+  }
+
   function applyWheelZoom() {
     wheelTimer = 0;
     const scale = model.zoomStep();
@@ -108,6 +116,7 @@ export async function startPetPage(env) {
       applyOpacity();
       applyStyle(getModel(model.cfg.model_id).style);
     },
+    'pet://quit': handOverUsage,
     'pet://listener-error': (payload) => {
       warn(`${LOG_PREFIX} ${fieldsOf(payload).message}`);
     },

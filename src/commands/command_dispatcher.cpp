@@ -8,6 +8,7 @@
 #include "commands/debug_dump.h"
 #include "commands/debug_log.h"
 #include "commands/open_url.h"
+#include "commands/quit.h"
 #include "commands/settings_window.h"
 #include "commands/window_nudge.h"
 #include "commands/window_placement.h"
@@ -78,9 +79,9 @@ void run_open_url(AppHandle&, const Invoke& call) {
 }
 
 void run_quit_app(AppHandle& app, const Invoke& call) {
-  save_window_position(app);
-  app.exit(0);
+  // Answered first: the program may end inside quit_app.
   call.responder->resolve(nullptr);
+  quit_app(app);
 }
 
 void run_debug_log(AppHandle&, const Invoke& call) {

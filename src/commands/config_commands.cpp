@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "commands/command_args.h"
+#include "commands/config_change.h"
 #include "commands/window_placement.h"
-#include "config/config_file.h"
+#include "config/value_ranges.h"
 #include "main/app_state.h"
 #include "main/window_labels.h"
 
@@ -51,10 +52,10 @@ AppConfig apply_config_patch(AppConfig config, const Json& patch) {
     if (speed == "normal" || speed == "slow" || speed == "fast") config.anim_speed = speed;
   }
   if (const Json* v = member(patch, "scale")) {
-    if (auto scale = any_number(*v)) config.scale = std::clamp(*scale, 0.3, 2.0);
+    if (auto scale = any_number(*v)) config.scale = clamp_scale(*scale);
   }
   if (const Json* v = member(patch, "opacity")) {
-    if (auto opacity = any_number(*v)) config.opacity = std::clamp(*opacity, 0.2, 1.0);
+    if (auto opacity = any_number(*v)) config.opacity = clamp_opacity(*opacity);
   }
   if (const Json* v = member(patch, "click_through"); v && v->is_boolean()) {
     config.click_through = v->get<bool>();
@@ -74,7 +75,7 @@ AppConfig apply_config_patch(AppConfig config, const Json& patch) {
   }
   if (const Json* v = member(patch, "rest_interval")) {
     if (auto interval = whole_non_negative(*v)) {
-      config.rest_interval = std::clamp<uint64_t>(*interval, 1000, 5000);
+      config.rest_interval = clamp_rest_interval(*interval);
     }
   }
   return config;
@@ -86,16 +87,17 @@ AppConfig get_config(framework::AppHandle& app) {
 
 Result<AppConfig> set_config(framework::AppHandle& app, const Json& patch) {
   AppState& state = app.state<AppState>();
-  const AppConfig working = apply_config_patch(state.config_copy(), patch);
-
-  // The file first: when it cannot be written, memory, window and pages stay as they were.
-  if (Status saved = save_config(working, state.config_path); !saved) {
-    return Error{saved.error()};
-  }
-  {
-    std::lock_guard lock(state.config_lock);
-    state.config = working;
-  }
+  // The patch applies to the live record at the moment of the save, so a position the ticker
+  // has just stored is kept. When the file cannot be written, memory, window and pages stay.
+  Result<AppConfig> changed = change_config(
+      state,
+      [&](AppConfig& config) {
+        config = apply_config_patch(config, patch);
+        return true;
+      },
+      OnFailedSave::kDiscard);
+  if (!changed) return Error{changed.error()};
+  const AppConfig& working = changed.value();
   {
     std::lock_guard lock(state.click_through_lock);
     state.click_through_flag = working.click_through;
@@ -118,16 +120,16 @@ Result<AppConfig> toggle_sound(framework::AppHandle& app) {
 }
 
 Result<uint64_t> add_usage(framework::AppHandle& app, uint64_t delta) {
-  AppState& state = app.state<AppState>();
-  const std::filesystem::path path = state.config_path;
-
-  std::lock_guard lock(state.config_lock);
-  AppConfig updated = state.config;
-  const uint64_t room = std::numeric_limits<uint64_t>::max() - updated.usage_count;
-  updated.usage_count += std::min(delta, room);
-  if (Status saved = save_config(updated, path); !saved) return Error{saved.error()};
-  state.config.usage_count = updated.usage_count;
-  return updated.usage_count;
+  Result<AppConfig> changed = change_config(
+      app.state<AppState>(),
+      [delta](AppConfig& config) {
+        const uint64_t room = std::numeric_limits<uint64_t>::max() - config.usage_count;
+        config.usage_count += std::min(delta, room);
+        return true;
+      },
+      OnFailedSave::kDiscard);
+  if (!changed) return Error{changed.error()};
+  return changed.value().usage_count;
 }
 
 }  // namespace nibblet

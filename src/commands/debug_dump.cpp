@@ -5,7 +5,7 @@
 #include "commands/base64.h"
 #include "commands/debug_log.h"
 #include "config/utf8.h"
-#include "config/whole_file.h"
+#include "platform/guarded_files.h"
 #include "platform/temp_dir.h"
 #include "state_machine/state_machine.h"
 
@@ -39,12 +39,13 @@ Result<std::string> debug_dump(std::string_view data_url) {
 
   const fs::path folder = platform::temp_dir();
   const fs::path canvas_path = folder / "nibblet_canvas.png";
-  if (Status written = write_whole_file(canvas_path, png.value()); !written) {
+  if (Status written = platform::write_private_file(canvas_path, png.value()); !written) {
     return Error{written.error()};
   }
 
   const std::string status = status_line() + "\n" + unix_seconds_text();
-  if (Status written = write_whole_file(folder / "nibblet_debug.txt", status); !written) {
+  if (Status written = platform::write_private_file(folder / "nibblet_debug.txt", status);
+      !written) {
     return Error{written.error()};
   }
   return display_text(canvas_path.native());

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "config/config_file.h"
+#include "commands/config_change.h"
 #include "main/app_state.h"
 #include "main/window_labels.h"
 
@@ -73,18 +73,17 @@ void save_window_position(framework::AppHandle& app) {
   const int32_t x = to_logical_coordinate(position.value().x, factor.value());
   const int32_t y = to_logical_coordinate(position.value().y, factor.value());
 
-  AppState& state = app.state<AppState>();
-  const std::filesystem::path path = state.config_path;
-  AppConfig snapshot;
-  {
-    std::lock_guard lock(state.config_lock);
-    if (state.config.pos_x == x && state.config.pos_y == y) return;
-    state.config.pos_x = x;
-    state.config.pos_y = y;
-    snapshot = state.config;
-  }
-  // The live record keeps the new position even when the file cannot be written.
-  (void)save_config(snapshot, path);
+  // Compared, stored and saved under the configuration lock, like every change: an older record
+  // can never be saved over a newer one. A failed save keeps the position in the live record.
+  (void)change_config(
+      app.state<AppState>(),
+      [x, y](AppConfig& config) {
+        if (config.pos_x == x && config.pos_y == y) return false;
+        config.pos_x = x;
+        config.pos_y = y;
+        return true;
+      },
+      OnFailedSave::kKeepInMemory);
 }
 
 void reset_position(framework::AppHandle& app) {

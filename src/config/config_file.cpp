@@ -1,15 +1,16 @@
 #include "config/config_file.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
 
+#include "commands/debug_log.h"
 #include "config/utf8.h"
-#include "config/whole_file.h"
+#include "config/value_ranges.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"
+#include "platform/guarded_files.h"
 
 namespace nibblet {
 
@@ -26,27 +27,6 @@ std::mutex& save_mutex() {
   return mutex;
 }
 
-enum class ReadOutcome { kRead, kMissing, kUnreadable };
-
-ReadOutcome read_file(const fs::path& path, std::string& text) {
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kUnreadable;
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) return ReadOutcome::kUnreadable;
-  return ReadOutcome::kRead;
-}
-
-// Moves a file that cannot be used aside, so that writing the defaults loses nothing.
-bool keep_backup(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) == 0) return true;
-  fs::path backup = path;
-  backup += ".bak";
-  fs::rename(path, backup, error);
-  return !error;
-}
-
 // Saves write through a symbolic link to the file it names, so a linked configuration stays
 // linked.
 fs::path resolve_links(const fs::path& path) {
@@ -60,14 +40,43 @@ fs::path resolve_links(const fs::path& path) {
   return target;
 }
 
+fs::path temporary_for(const fs::path& path) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  return temporary;
+}
+
+// Moves what lies at the path aside (the entry itself, never what a link names), so that writing
+// the defaults loses nothing. An empty file holds nothing worth keeping.
+bool keep_backup(const fs::path& path) {
+  std::error_code error;
+  const platform::EntryKind kind = platform::entry_kind(path);
+  if (kind == platform::EntryKind::kMissing) return true;
+  if (kind == platform::EntryKind::kRegular && fs::file_size(path, error) == 0 && !error) {
+    return true;
+  }
+  fs::path backup = path;
+  backup += ".bak";
+  fs::rename(path, backup, error);
+  return !error;
+}
+
+// The first save of a file that cannot create its temporary file says so; later ones do not (a
+// run saves to one path). Called under the save mutex.
+void note_in_place_rewrite(const fs::path& path, const std::string& why) {
+  static std::set<fs::path> said;
+  if (!said.insert(path).second) return;
+  append_debug_log("config: cannot create a temporary file beside " + path.string() + " (" + why +
+                   "), rewriting the file in place");
+}
+
 }  // namespace
 
 fs::path choose_config_path(const Result<fs::path>& executable,
                             const std::optional<fs::path>& config_home) {
   if (executable.ok() && executable.value().has_parent_path()) {
     fs::path beside = executable.value().parent_path() / kFileName;
-    std::ifstream probe(beside, std::ios::binary);
-    if (probe.is_open()) return beside;
+    if (platform::opens_for_reading(beside)) return beside;
   }
   if (config_home) return *config_home / "Nibblet" / kFileName;
   return kFileName;
@@ -80,18 +89,28 @@ LoadedConfig load_config() {
 }
 
 AppConfig load_config_from(const fs::path& path) {
+  {
+    // A save that was cut short leaves its temporary file behind; nothing else will remove it.
+    std::lock_guard lock(save_mutex());
+    const fs::path temporary = temporary_for(resolve_links(path));
+    if (platform::entry_kind(temporary) == platform::EntryKind::kRegular) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+    }
+  }
   std::string text;
-  ReadOutcome outcome = read_file(path, text);
-  if (outcome == ReadOutcome::kRead && is_valid_utf8(text)) {
+  const platform::ReadOutcome outcome = platform::read_regular_file(path, kMaxConfigBytes, text);
+  if (outcome == platform::ReadOutcome::kRead && is_valid_utf8(text)) {
     Result<AppConfig> parsed = deserialize_app_config(text);
-    if (parsed) return parsed.value();
+    // A hand-edited value outside what the pages may set is brought into range; the next save
+    // writes it back.
+    if (parsed) return clamp_to_settable_ranges(parsed.value());
   }
   AppConfig defaults = default_app_config();
-  // A file that is there but unusable is moved aside first; if that fails it is left alone, and
-  // only a later save replaces it.
-  if (outcome == ReadOutcome::kMissing || keep_backup(path)) {
-    (void)save_config(defaults, path);
-  }
+  // What is there but unusable is moved aside first. Where it cannot be moved (a folder that is
+  // not writable), a regular file is rewritten with the defaults in place; anything else stays.
+  if (outcome != platform::ReadOutcome::kMissing) keep_backup(path);
+  (void)save_config(defaults, path);
   return defaults;
 }
 
@@ -99,6 +118,11 @@ Status save_config(const AppConfig& config, const fs::path& requested_path) {
   const std::string text = app_config_to_file_text(config);
   std::lock_guard lock(save_mutex());
   const fs::path path = resolve_links(requested_path);
+  // Never through a link to a device, FIFO or folder: as root a device would be replaced.
+  const platform::EntryKind kind = platform::entry_kind(path);
+  if (kind == platform::EntryKind::kLink || kind == platform::EntryKind::kOther) {
+    return Error{"not a regular file: " + path.string()};
+  }
 
   std::error_code error;
   if (path.has_parent_path()) {
@@ -106,20 +130,22 @@ Status save_config(const AppConfig& config, const fs::path& requested_path) {
     if (error) return Error{error.message()};
   }
 
-  // Write beside the target and rename over it: a failure part-way leaves the old file whole.
-  fs::path temporary = path;
-  temporary += ".tmp";
-  if (Status written = write_whole_file(temporary, text); !written) {
-    fs::remove(temporary, error);
-    return written;
+  // A temporary file beside the target renamed over it: a failure part-way leaves the old file
+  // whole. A folder that refuses new files (a writable file beside an installed program) still
+  // lets the file itself be rewritten.
+  bool temporary_not_created = false;
+  Status replaced =
+      platform::replace_file_synced(path, temporary_for(path), text, temporary_not_created);
+  if (replaced || !temporary_not_created || kind != platform::EntryKind::kRegular) {
+    return replaced;
   }
-  fs::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return Error{error.message()};
-  }
-  return {};
+  note_in_place_rewrite(path, replaced.error());
+  return platform::rewrite_file_in_place(path, text);
+}
+
+void run_between_saves(const std::function<void()>& step) {
+  std::lock_guard lock(save_mutex());
+  step();
 }
 
 }  // namespace nibblet

@@ -10,11 +10,6 @@ AppHandlePtr App::handle() {
   return runtime_->handle();
 }
 
-AppBuilder& AppBuilder::single_instance(SingleInstanceCallback callback) {
-  hooks_.on_second_instance = std::move(callback);
-  return *this;
-}
-
 AppBuilder& AppBuilder::invoke_handler(CommandHandler handler) {
   hooks_.command_handler = std::move(handler);
   return *this;

@@ -2,7 +2,6 @@
 //
 //   auto context = framework::generate_context();          // the embedded manifest
 //   auto app = framework::AppBuilder()
-//                  .single_instance(on_second_instance)
 //                  .manage(state)                           // std::shared_ptr<AppState>
 //                  .invoke_handler(command_dispatcher)
 //                  .setup(setup_hook)
@@ -28,8 +27,8 @@ class App {
 
   // Runs the GTK main loop on this thread (the one that built the App) until the process ends:
   // when the loop is ready it opens the manifest's windows and then calls the setup hook once.
-  // A second copy of the program (with single_instance) hands over its arguments and ends here
-  // with code 0; a failing setup hook ends the process with code 101.
+  // A failing setup hook ends the process with code 101. Keeping to one running copy is the
+  // program's own guard (platform/single_instance.h), taken before the App is built.
   [[noreturn]] void run();
 
   // A handle for the program's own use (e.g. tests that drive windows from another thread).
@@ -43,10 +42,6 @@ class App {
 
 class AppBuilder {
  public:
-  // A later copy of the program hands its arguments and working directory to this callback in
-  // the running copy (on its main thread) and ends.
-  AppBuilder& single_instance(SingleInstanceCallback callback);
-
   // The one piece of managed state, reachable through AppHandle::state<T>().
   template <class T>
   AppBuilder& manage(std::shared_ptr<T> state) {

@@ -12,7 +12,6 @@
 #include "framework/bridge_script.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
-#include "framework/single_instance.h"
 #include "framework/tray_icon.h"
 #include "framework/web_window.h"
 
@@ -63,15 +62,6 @@ Status Runtime::initialise() {
 }
 
 void Runtime::run() {
-  if (hooks_.on_second_instance) {
-    auto self = shared_from_this();
-    const bool handed_over = register_single_instance(
-        context_.identifier, [self](std::vector<std::string> args, std::string cwd) {
-          auto app = self->handle();
-          self->hooks_.on_second_instance(*app, std::move(args), std::move(cwd));
-        });
-    if (handed_over) exit(0);
-  }
   main_thread::post([self = shared_from_this()] { self->start(); });
   gtk_main();
   exit(0);

@@ -24,12 +24,9 @@ inline constexpr const char* kPageScheme = "nibblet";
 inline constexpr const char* kPageOrigin = "nibblet://app";
 inline constexpr const char* kPageBase = "nibblet://app/";
 
-using SingleInstanceCallback =
-    std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 using SetupHook = std::function<Status(AppHandle& app)>;
 
 struct RuntimeHooks {
-  SingleInstanceCallback on_second_instance;
   std::shared_ptr<void> managed_state;
   CommandHandler command_handler;
   SetupHook setup;

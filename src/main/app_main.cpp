@@ -15,19 +15,12 @@
 #include "framework/application.h"
 #include "main/app_state.h"
 #include "main/setup_app.h"
-#include "main/window_labels.h"
 #include "platform/single_instance.h"
 
 namespace nibblet {
 namespace {
 
 constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
-
-// A later copy that got past the guard (only possible when a guard could not be taken): give the
-// pet window the keyboard focus, nothing more.
-void on_second_instance(framework::AppHandle& app, std::vector<std::string>, std::string) {
-  if (auto window = app.get_window(kPetWindowLabel)) (void)window->set_focus();
-}
 
 struct ContextJob {
   std::optional<Result<framework::Context>> context;
@@ -66,8 +59,8 @@ int app_main(int, char**, const ContextAdjustment& adjust_context) {
   auto [config, path] = load_config();
 
   auto builder = framework::AppBuilder();
-  builder.single_instance(on_second_instance)
-      .manage(std::make_shared<AppState>(path, config))
+  // The guard above is the only one: a second copy has signalled the first and ended already.
+  builder.manage(std::make_shared<AppState>(path, config))
       .invoke_handler(command_dispatcher)
       .setup([open_settings_event](framework::AppHandle& handle) {
         return setup_app(handle, open_settings_event);

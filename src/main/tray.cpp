@@ -1,7 +1,7 @@
 #include "main/tray.h"
 
+#include "commands/quit.h"
 #include "commands/settings_window.h"
-#include "commands/window_placement.h"
 
 namespace nibblet {
 
@@ -19,8 +19,7 @@ Status build_tray(framework::AppHandle& app) {
 
 void on_tray_menu_event(framework::AppHandle& app, const std::string& item_id) {
   if (item_id == "quit") {
-    save_window_position(app);
-    app.exit(0);
+    quit_app(app);
   } else if (item_id == "open_settings") {
     spawn_open_settings(app);
   }

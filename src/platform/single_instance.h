@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace nibblet::platform {
 
@@ -23,5 +24,11 @@ struct GuardOutcome {
 
 // Takes the guard, or signals the copy that holds it. Reads no configuration.
 GuardOutcome take_single_instance_guard();
+
+#ifdef __linux__
+// The abstract socket name (without its leading NUL) that the guard tries at `attempt`: the
+// user's and the desktop session's own.
+std::string single_instance_socket_name(int attempt);
+#endif
 
 }  // namespace nibblet::platform

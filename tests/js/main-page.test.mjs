@@ -220,6 +220,7 @@ describe('start-up', () => {
       'pet://click',
       'pet://mouse',
       'pet://config',
+      'pet://quit',
       'pet://listener-error',
     ]);
     assert.equal(record.rendererCanvas, page.canvas);
@@ -238,7 +239,7 @@ describe('start-up', () => {
     const page = await startPage({
       listenReply: () => new Promise((resolve) => pending.push(resolve)),
     });
-    for (let i = 1; i <= 6; i += 1) {
+    for (let i = 1; i <= 7; i += 1) {
       await settle();
       assert.equal(page.bridge.subscribed.length, i);
       assert.equal(page.record.rafs.length, 0);
@@ -396,6 +397,30 @@ describe('input batches', () => {
     assert.deepEqual(page.usageSent(), [5, 7]);
     await page.clock.advance(10000);
     assert.deepEqual(page.usageSent(), [5, 7]);
+  });
+
+  test('pet://quit hands over the batch not yet sent, then confirms with quit_app', async () => {
+    const page = await startPage();
+    for (let i = 0; i < 7; i += 1) page.key('KeyA');
+    await page.clock.advance(3000);
+    page.key('KeyB');
+    page.click();
+    page.bridge.emit('pet://quit', {});
+    assert.deepEqual(page.usageSent(), [7, 2]);
+    assert.deepEqual(
+      page.bridge.calls.slice(-2).map((call) => call.cmd),
+      ['add_usage', 'quit_app'],
+    );
+    // The batch's own timer finds nothing left to send.
+    await page.clock.advance(3000);
+    assert.deepEqual(page.usageSent(), [7, 2]);
+  });
+
+  test('pet://quit with nothing pending only confirms', async () => {
+    const page = await startPage();
+    page.bridge.emit('pet://quit', {});
+    assert.deepEqual(page.usageSent(), []);
+    assert.deepEqual(page.bridge.named('quit_app'), [{ cmd: 'quit_app' }]);
   });
 
   test('25 typed keys reach the native counter as 25', async () => {

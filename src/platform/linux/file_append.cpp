@@ -1,6 +1,7 @@
 #include "platform/file_append.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,16 @@
 namespace nibblet::platform {
 
 bool append_to_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // The folder may be shared with other users: never follow a link planted at the name, never
+  // wait on a FIFO, and keep the lines private.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0600);
   if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   bool ok = true;
   // One write in O_APPEND mode lands whole at the end; the loop only finishes a short write.
   while (!bytes.empty()) {

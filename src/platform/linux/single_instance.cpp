@@ -1,99 +1,161 @@
-// Linux guard: an flock on a lock file marks the first copy; a FIFO beside it carries the
-// open-settings signal. The first copy keeps the FIFO open for reading and writing, so a later copy
-// always finds a reader while the first one lives, and a writer that finds none means "no event".
+// Linux guard: a listening unix socket in the abstract namespace, named after the user id and the
+// desktop session. Binding the name marks the first copy; a later copy's connection is the
+// open-settings signal. An abstract name lives in no folder and ends with its process, so nothing
+// that an old run or another user leaves on disk (a stale or planted lock file, a symlink, a
+// folder without write access) can open or hold the guard. Another user can bind a name first,
+// though, so both sides check the peer's user id: a copy skips a name held by someone else, and
+// the first copy ignores connections from other users.
 #include "platform/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
-
-#include "platform/temp_dir.h"
 
 namespace nibblet::platform {
 namespace {
 
 constexpr const char* kGuardName = "com.nibblet.app.startup-guard";
-constexpr const char* kEventName = "com.nibblet.app.open-settings";
+// Names tried in turn while other users hold them; beyond that the copy gives up and ends.
+constexpr int kNameAttempts = 16;
+constexpr int kBacklog = 16;
 
-std::string runtime_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return runtime;
-  return temp_dir().string();
+std::string env_or_empty(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
 
-// A per-user name: in a shared temp folder another user's files must not block or signal us.
-std::string object_path(const char* name) {
-  return runtime_folder() + "/" + name + "-" + std::to_string(getuid());
+// One desktop session of the user: its display (without a screen number) and runtime folder.
+uint64_t session_hash() {
+  std::string display = env_or_empty("DISPLAY");
+  if (size_t colon = display.rfind(':'); colon != std::string::npos) {
+    if (size_t dot = display.find('.', colon); dot != std::string::npos) display.resize(dot);
+  }
+  const std::string session =
+      display + '\n' + env_or_empty("WAYLAND_DISPLAY") + '\n' + env_or_empty("XDG_RUNTIME_DIR");
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : session) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
 }
 
-class FifoEvent final : public OpenSettingsEvent {
+}  // namespace
+
+std::string single_instance_socket_name(int attempt) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s-%u-%016llx-%d", kGuardName, static_cast<unsigned>(getuid()),
+                static_cast<unsigned long long>(session_hash()), attempt);
+  return name;
+}
+
+namespace {
+
+sockaddr_un guard_address(int attempt, socklen_t& length) {
+  const std::string name = single_instance_socket_name(attempt);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  // sun_path[0] stays NUL: the abstract namespace.
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  return address;
+}
+
+std::optional<uid_t> peer_uid(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+  return credentials.uid;
+}
+
+class SocketEvent final : public OpenSettingsEvent {
  public:
-  explicit FifoEvent(int fd) : fd_(fd) {}
-  ~FifoEvent() override { close(fd_); }
+  explicit SocketEvent(int fd) : fd_(fd) {}
+  ~SocketEvent() override { close(fd_); }
 
   bool wait() override {
-    char pending[256];
     for (;;) {
-      // One read takes every signal written so far: they collapse into one wake-up.
-      ssize_t n = read(fd_, pending, sizeof pending);
-      if (n > 0) return true;
-      if (n < 0 && errno == EINTR) continue;
-      return false;
+      const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return false;
+      }
+      const bool own = take(connection);
+      if (!own) continue;  // another user's connection is no signal
+      // Every signal given so far collapses into this one wake-up.
+      pollfd pending{fd_, POLLIN, 0};
+      while (poll(&pending, 1, 0) > 0) {
+        const int more = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (more < 0) break;
+        take(more);
+      }
+      return true;
     }
   }
 
  private:
+  static bool take(int connection) {
+    const bool own = peer_uid(connection) == getuid();
+    close(connection);
+    return own;
+  }
+
   int fd_;
 };
 
-std::unique_ptr<OpenSettingsEvent> create_event(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && !S_ISFIFO(info.st_mode)) unlink(path.c_str());
-  if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST) return nullptr;
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != getuid()) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FifoEvent>(fd);
-}
+enum class Holder { kThisUser, kSomeoneElse };
 
-void signal_event(const std::string& path) {
-  // Non-blocking: with no reader the open fails (ENXIO), which is "the event cannot be opened".
-  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
-    const char signal = 1;
-    [[maybe_unused]] ssize_t written = write(fd, &signal, 1);
+// Who holds the bound name: a copy of this user (which the connection has just signalled), or
+// someone else. A full backlog means a copy of ours that has signals pending already.
+Holder signal_holder(const sockaddr_un& address, socklen_t length) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return Holder::kThisUser;
+  Holder holder = Holder::kSomeoneElse;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    if (peer_uid(fd) == getuid()) holder = Holder::kThisUser;
+  } else if (errno == EAGAIN) {
+    holder = Holder::kThisUser;
   }
   close(fd);
+  return holder;
 }
 
 }  // namespace
 
 GuardOutcome take_single_instance_guard() {
   GuardOutcome outcome;
-  const std::string event_path = object_path(kEventName);
-  int lock_fd =
-      open(object_path(kGuardName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd >= 0 && flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
-      signal_event(event_path);
-      close(lock_fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    socklen_t length = 0;
+    const sockaddr_un address = guard_address(attempt, length);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return outcome;  // no sockets at all: run unguarded, as without a mutex
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        listen(fd, kBacklog) == 0) {
+      // Held until the process ends.
+      outcome.event = std::make_unique<SocketEvent>(fd);
+      return outcome;
+    }
+    const int error = errno;
+    close(fd);
+    if (error != EADDRINUSE) return outcome;
+    if (signal_holder(address, length) == Holder::kThisUser) {
       outcome.second_copy = true;
       return outcome;
     }
-    // Locking is not possible here: go on as a first copy, as when the lock file cannot be made.
   }
-  // The lock descriptor stays open (and locked) until the process ends.
-  outcome.event = create_event(event_path);
+  // Every name is held by other users: never run a second copy because of them.
+  std::fprintf(stderr, "the single-instance names are held by other users\n");
+  outcome.second_copy = true;
   return outcome;
 }
 

@@ -28,6 +28,14 @@ const steps = {
       catch (e) { await log(`${cmd} rejected: ${String(e).slice(0, 200)}`); }
     }
   },
+  async dump() {
+    try {
+      await hostBridge.invoke('debug_dump', { dataUrl: 'data:image/png;base64,iVBORw0KGgo=' });
+      await log('dump ok');
+    } catch (e) {
+      await log(`dump rejected: ${e}`);
+    }
+  },
   // Waits for the next key press before the steps after it run.
   wait_key() { return new Promise((resolve) => { keyWaiters.push(resolve); }); },
 

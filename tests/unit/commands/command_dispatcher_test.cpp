@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "commands/quit.h"
 #include "commands/settings_window.h"
 #include "commands/window_nudge.h"
 #include "config/config_file.h"
 #include "fakes/debug_log_reader.h"
 #include "fakes/fake_app.h"
 #include "fakes/fake_responder.h"
+#include "fakes/file_bytes.h"
 #include "fakes/gated_sleeper.h"
 #include "fakes/gated_watchdogs.h"
 #include "state_machine/state_machine.h"
@@ -31,6 +33,7 @@ class Dispatcher : public ::testing::Test {
     app_ = std::make_shared<FakeApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
     testing::clear_debug_log();
+    reset_quit_for_testing();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -281,14 +284,17 @@ TEST_F(Dispatcher, OpenUrlRejectsOtherSchemesWithItsText) {
 // Records the pet window's saved position at the moment the exit is asked for.
 class ExitObservingApp : public FakeApp {
  public:
+  // What the file holds when the program ends: the position must have been saved by then.
   void exit(int code) override {
-    position_at_exit = {app_state().config_copy().pos_x, app_state().config_copy().pos_y};
+    if (auto saved = deserialize_app_config(testing::read_bytes(app_state().config_path))) {
+      position_at_exit = {saved.value().pos_x, saved.value().pos_y};
+    }
     FakeApp::exit(code);
   }
   std::pair<int32_t, int32_t> position_at_exit{0, 0};
 };
 
-TEST_F(Dispatcher, QuitAppSavesThePositionBeforeItExitsWithZero) {
+TEST_F(Dispatcher, QuitAppSavesThePositionAndExitsWithZeroOnceThePageConfirms) {
   auto app = std::make_shared<ExitObservingApp>();
   app->set_app_state(dir_ / "config.json", AppConfig{});
   auto pet = app->add_window("main");
@@ -297,7 +303,14 @@ TEST_F(Dispatcher, QuitAppSavesThePositionBeforeItExitsWithZero) {
 
   auto responder = std::make_shared<FakeResponder>();
   ASSERT_TRUE(command_dispatcher(*app, {"quit_app", Json::object(), responder}));
+  EXPECT_EQ(app->events_named("pet://quit").size(), 1u);
+  EXPECT_TRUE(app->exit_codes().empty());
+  // The pet page hands over its batch and confirms with quit_app.
+  ASSERT_TRUE(command_dispatcher(*app, {"add_usage", Json{{"delta", 3}}, responder}));
+  EXPECT_TRUE(app->exit_codes().empty());
+  ASSERT_TRUE(command_dispatcher(*app, {"quit_app", Json::object(), responder}));
   EXPECT_EQ(app->exit_codes(), std::vector<int>{0});
+  EXPECT_EQ(app->app_state().config_copy().usage_count, 3u);
   EXPECT_EQ(app->position_at_exit, (std::pair<int32_t, int32_t>{150, 51}));
   EXPECT_EQ(responder->value(), Json(nullptr));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "config.json"));

@@ -9,8 +9,10 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "commands/command_dispatcher.h"
+#include "commands/window_placement.h"
 #include "config/config_file.h"
 #include "fakes/fake_app.h"
 #include "fakes/fake_responder.h"
@@ -148,6 +150,29 @@ class ConfigCommands : public ::testing::Test {
   std::shared_ptr<FakeWindow> pet_;
 };
 
+// The state ticker saves the position on its own thread while the pages change the record: no
+// change is lost in memory, and the file always ends with the live record.
+TEST_F(ConfigCommands, ConcurrentChangesLoseNothingAndTheFileEndsWithTheLiveRecord) {
+  constexpr int kRounds = 200;
+  std::thread ticker([&] {
+    for (int i = 1; i <= kRounds; ++i) {
+      pet_->set_outer_position({i, i});
+      save_window_position(*app_);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_TRUE(set_config(*app_, Json{{"rest_interval", 1000 + i}}).ok());
+    ASSERT_TRUE(add_usage(*app_, 1).ok());
+  }
+  ticker.join();
+  const AppConfig live = state().config_copy();
+  EXPECT_EQ(live.pos_x, kRounds);
+  EXPECT_EQ(live.pos_y, kRounds);
+  EXPECT_EQ(live.rest_interval, 1000u + kRounds - 1);
+  EXPECT_EQ(live.usage_count, 7u + kRounds);
+  EXPECT_EQ(read_file(config_file()), app_config_to_file_text(live));
+}
+
 TEST_F(ConfigCommands, SetConfigSavesStoresResizesAppliesAndAnnouncesInThatOrder) {
   auto result = set_config(*app_, Json::parse(R"({"scale":1.0,"click_through":true})"));
   ASSERT_TRUE(result.ok()) << result.error();
@@ -233,8 +258,9 @@ TEST_F(ConfigCommands, AddUsageSaturatesInsteadOfWrapping) {
   EXPECT_EQ(state().config_copy().usage_count, kMax);
 }
 
-// A configuration file that cannot be written, in the two ways a test can make one: a folder
-// without write permission (not for root, who may write anyway) and a "folder" that is a file.
+// A configuration file that cannot be written, in the two ways a test can make one: a read-only
+// file in a folder without write permission (not for root, who may write anyway; a writable file
+// there is rewritten in place) and a "folder" that is a file.
 enum class Unwritable { kReadOnlyFolder, kParentIsAFile };
 
 class UnwritableConfig : public ConfigCommands, public ::testing::WithParamInterface<Unwritable> {
@@ -247,6 +273,7 @@ class UnwritableConfig : public ConfigCommands, public ::testing::WithParamInter
       std::filesystem::create_directory(locked_);
       path_ = locked_ / "config.json";
       ASSERT_TRUE(save_config(AppConfig{}, path_).ok());
+      chmod(path_.c_str(), 0444);
       chmod(locked_.c_str(), 0555);
     } else {
       std::ofstream(dir_ / "plain-file") << "x";

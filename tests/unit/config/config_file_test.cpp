@@ -241,27 +241,14 @@ TEST_F(ConfigFileTest, SaveToARelativePathUsesTheWorkingDirectory) {
   EXPECT_EQ(read_bytes(dir_ / "config.json"), kDefaultsFile);
 }
 
-TEST_F(ConfigFileTest, SaveIntoAnUnwritableFolderFailsAndKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+TEST_F(ConfigFileTest, ATemporaryNameTakenByAFolderRewritesTheFileInPlace) {
   const fs::path path = dir_ / "config.json";
   write_bytes(path, "old content");
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  Status saved = save_config(default_app_config(), path);
-  fs::permissions(dir_, fs::perms::owner_all);
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), std::generic_category().message(EACCES));
-  EXPECT_EQ(read_bytes(path), "old content");
-}
-
-TEST_F(ConfigFileTest, AFailedWriteKeepsTheOldFileAndReportsTheSystemText) {
-  const fs::path path = dir_ / "config.json";
-  write_bytes(path, "old content");
-  // The temporary file's name is taken by a folder: the write fails before the rename.
   fs::create_directory(dir_ / "config.json.tmp");
   Status saved = save_config(default_app_config(), path);
-  ASSERT_FALSE(saved.ok());
-  EXPECT_EQ(saved.error(), std::generic_category().message(EISDIR));
-  EXPECT_EQ(read_bytes(path), "old content");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(read_bytes(path), kDefaultsFile);
+  EXPECT_TRUE(fs::is_directory(dir_ / "config.json.tmp"));
 }
 
 TEST_F(ConfigFileTest, SaveFailsWhenTheFolderCannotBeCreated) {

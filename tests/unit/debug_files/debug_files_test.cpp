@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -21,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using nibblet::testing::read_bytes;
+using nibblet::testing::write_bytes;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -231,6 +239,73 @@ TEST_F(DebugFilesTest, APathThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(path.value(), dir_.string() + "/caf\xEF\xBF\xBD/nibblet_canvas.png");
   EXPECT_TRUE(fs::exists(odd / "nibblet_canvas.png"));
+}
+
+// ---- the temporary folder may be shared with other users: whatever is planted at the names of
+// the debug files, nothing is written through a link, nothing blocks, and new files are private
+// ----
+
+const std::string kTinyPng = "data:image/png;base64,iVBORw0KGgo=";
+
+// Runs `write` on another thread; a write that blocks fails the test instead of hanging it.
+void returns_promptly(const std::function<void()>& write) {
+  auto writing = std::async(std::launch::async, write);
+  if (writing.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "the write blocked";
+    std::_Exit(1);  // the blocked thread cannot be ended any other way
+  }
+}
+
+// The three writers, each with the file it writes.
+struct Writer {
+  const char* file;
+  std::function<bool()> write;  // true when it reports success
+};
+
+const Writer kWriters[] = {
+    {"nibblet_debug.log",
+     [] {
+       append_debug_log("a line");
+       return true;  // the log reports nothing
+     }},
+    {"nibblet_canvas.png", [] { return debug_dump(kTinyPng).ok(); }},
+    {"nibblet_debug.txt", [] { return debug_dump(kTinyPng).ok(); }},
+};
+
+TEST_F(DebugFilesTest, ALinkPlantedAtANameIsNeverWrittenThrough) {
+  for (const Writer& writer : kWriters) {
+    const fs::path victim = dir_ / "victim";
+    write_bytes(victim, "precious");
+    fs::create_symlink(victim, dir_ / writer.file);
+    returns_promptly([&] { EXPECT_FALSE(writer.write() && writer.file != kWriters[0].file); });
+    EXPECT_EQ(read_bytes(victim), "precious") << writer.file;
+    EXPECT_TRUE(fs::is_symlink(dir_ / writer.file)) << writer.file;
+    fs::remove(dir_ / writer.file);
+  }
+}
+
+TEST_F(DebugFilesTest, AFifoAtANameNeverBlocks) {
+  for (const Writer& writer : kWriters) {
+    ASSERT_EQ(mkfifo((dir_ / writer.file).c_str(), 0600), 0);
+    // A reader on the other end: without the check the write would land in it.
+    const int reader = ::open((dir_ / writer.file).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    returns_promptly([&] { EXPECT_FALSE(writer.write() && writer.file != kWriters[0].file); });
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << writer.file << ": bytes went into the FIFO";
+    ::close(reader);
+    fs::remove(dir_ / writer.file);
+  }
+}
+
+TEST_F(DebugFilesTest, NewFilesAreReadableByTheirOwnerOnly) {
+  append_debug_log("a line");
+  ASSERT_TRUE(debug_dump(kTinyPng).ok());
+  for (const Writer& writer : kWriters) {
+    EXPECT_EQ(fs::status(dir_ / writer.file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write)
+        << writer.file;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "commands/quit.h"
 #include "commands/settings_window.h"
 #include "fakes/fake_app.h"
+#include "fakes/file_bytes.h"
 #include "fakes/gated_sleeper.h"
 #include "fakes/gated_watchdogs.h"
 
@@ -21,9 +23,11 @@ using testing::FakeApp;
 // Records the saved position at the moment the exit is asked for.
 class ExitObservingApp : public FakeApp {
  public:
+  // What the file holds when the program ends: the position must have been saved by then.
   void exit(int code) override {
-    const AppConfig config = app_state().config_copy();
-    position_at_exit = {config.pos_x, config.pos_y};
+    if (auto saved = deserialize_app_config(testing::read_bytes(app_state().config_path))) {
+      position_at_exit = {saved.value().pos_x, saved.value().pos_y};
+    }
     FakeApp::exit(code);
   }
   std::pair<int32_t, int32_t> position_at_exit{0, 0};
@@ -37,6 +41,7 @@ class Tray : public ::testing::Test {
     app_ = std::make_shared<ExitObservingApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
     testing::gate_settings_watchdogs(sleeper_);
+    reset_quit_for_testing();
   }
   void TearDown() override {
     testing::release_settings_watchdogs(sleeper_);
@@ -99,10 +104,13 @@ TEST_F(Tray, ABuildFailureIsReturned) {
   EXPECT_EQ(status.error(), "no tray host");
 }
 
-TEST_F(Tray, QuitSavesThePositionThenExitsWithZero) {
+TEST_F(Tray, QuitSavesThePositionAsksThePageForItsBatchThenExitsWithZero) {
   auto pet = app_->add_window("main");
   pet->set_outer_position({640, 480});
   built_tray().on_menu_event(*app_, "quit");
+  EXPECT_EQ(app_->events_named("pet://quit").size(), 1u);
+  EXPECT_TRUE(app_->exit_codes().empty());
+  quit_app(*app_);  // the page has handed over its batch
   EXPECT_EQ(app_->exit_codes(), std::vector<int>{0});
   EXPECT_EQ(app_->position_at_exit, (std::pair<int32_t, int32_t>{640, 480}));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "config.json"));
@@ -115,6 +123,7 @@ TEST_F(Tray, QuitWithAnUnchangedPositionWritesNothing) {
   app_->set_app_state(dir_ / "config.json", config);
   app_->add_window("main")->set_outer_position({640, 480});
   on_tray_menu_event(*app_, "quit");
+  quit_app(*app_);
   EXPECT_EQ(app_->exit_codes(), std::vector<int>{0});
   EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
 }
