@@ -6,7 +6,7 @@
 #include "commands/command_args.h"
 #include "commands/config_commands.h"
 #include "commands/debug_dump.h"
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 #include "commands/open_url.h"
 #include "commands/settings_window.h"
 #include "commands/window_nudge.h"

@@ -8,8 +8,8 @@
 #include "commands/command_args.h"
 #include "commands/window_placement.h"
 #include "config/config_file.h"
-#include "main/app_state.h"
-#include "main/window_labels.h"
+#include "commands/app_state.h"
+#include "app/window_labels.h"
 
 namespace nibblet {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "commands/base64.h"
-#include "commands/debug_log.h"
-#include "config/utf8.h"
+#include "app/debug_log.h"
+#include "app/utf8.h"
 #include "config/whole_file.h"
 #include "platform/temp_dir.h"
 #include "state_machine/state_machine.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 
 namespace nibblet {
 

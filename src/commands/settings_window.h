@@ -5,10 +5,10 @@
 #include <atomic>
 #include <string>
 
-#include "commands/sleeper.h"
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
-#include "main/window_labels.h"
+#include "app/result.h"
+#include "app/window_labels.h"
 
 namespace nibblet {
 

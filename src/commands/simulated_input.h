@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "commands/sleeper.h"
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
 #include "input/mouse_payload.h"
 #include "state_machine/state_machine.h"

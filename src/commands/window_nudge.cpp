@@ -4,7 +4,7 @@
 #include <limits>
 #include <thread>
 
-#include "main/window_labels.h"
+#include "app/window_labels.h"
 
 namespace nibblet {
 

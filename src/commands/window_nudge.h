@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "commands/sleeper.h"
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
 
 namespace nibblet {

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "config/config_file.h"
-#include "main/app_state.h"
-#include "main/window_labels.h"
+#include "commands/app_state.h"
+#include "app/window_labels.h"
 
 namespace nibblet {
 

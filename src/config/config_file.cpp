@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "config/utf8.h"
+#include "app/utf8.h"
 #include "config/whole_file.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"

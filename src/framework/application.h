@@ -16,7 +16,7 @@
 
 #include "framework/app_handle.h"
 #include "framework/context.h"
-#include "framework/result.h"
+#include "app/result.h"
 #include "framework/runtime.h"
 
 namespace nibblet::framework {

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 #include "global_hook/hook_listener.h"
 #include "global_hook/key_table.h"
 #include "input/input_forwarder.h"

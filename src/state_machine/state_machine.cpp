@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "commands/window_placement.h"
-#include "main/app_state.h"
-#include "main/window_labels.h"
+#include "commands/app_state.h"
+#include "app/window_labels.h"
 #include "state_machine/state_machine_testing.h"
 
 namespace nibblet {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/app_handle.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace nibblet::testing {
 

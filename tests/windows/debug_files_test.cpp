@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/debug_dump.h"
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 #include "fakes/file_bytes.h"
 #include "fresh_folder.h"
 #include "platform/system_clock.h"

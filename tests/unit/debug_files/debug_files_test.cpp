@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/debug_dump.h"
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 #include "fakes/file_bytes.h"
 #include "platform/temp_dir.h"
 
