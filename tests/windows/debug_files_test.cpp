@@ -6,15 +6,21 @@
 #include <fstream>
 #include <string>
 
-#include "commands/debug_dump.h"
 #include "app/debug_log.h"
+#include "commands/debug_dump.h"
 #include "fakes/file_bytes.h"
 #include "fresh_folder.h"
 #include "platform/system_clock.h"
 #include "platform/temp_dir.h"
+#include "state_machine/state_machine.h"
 
 namespace nibblet {
 namespace {
+
+// The status line of a machine that has seen nothing yet, as the dispatcher hands it in.
+std::string status_now() {
+  return StateMachine().status_line();
+}
 
 namespace fs = std::filesystem;
 
@@ -79,7 +85,7 @@ TEST_F(WindowsDebugFilesTest, LogAppendsWhileAnotherHandleKeepsTheFileOpen) {
 }
 
 TEST_F(WindowsDebugFilesTest, DumpWritesBothFilesAndAnswersTheUtf8Path) {
-  Result<std::string> path = debug_dump("data:image/png;base64,Zm9v");
+  Result<std::string> path = debug_dump("data:image/png;base64,Zm9v", status_now());
   ASSERT_TRUE(path.ok()) << path.error();
   const std::u8string expected = (dir_ / "nibblet_canvas.png").u8string();
   EXPECT_EQ(path.value(), std::string(expected.begin(), expected.end()));
@@ -90,8 +96,8 @@ TEST_F(WindowsDebugFilesTest, DumpWritesBothFilesAndAnswersTheUtf8Path) {
 }
 
 TEST_F(WindowsDebugFilesTest, BadDumpWritesNothing) {
-  EXPECT_EQ(debug_dump("data:image/png;base64,Zg=").error(), "Invalid padding");
-  EXPECT_EQ(debug_dump("data:image/gif;base64,Zg==").error(), "bad data url");
+  EXPECT_EQ(debug_dump("data:image/png;base64,Zg=", status_now()).error(), "Invalid padding");
+  EXPECT_EQ(debug_dump("data:image/gif;base64,Zg==", status_now()).error(), "bad data url");
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -17,7 +17,6 @@
 #include "fakes/hook_event_recorder.h"
 #include "global_hook/hook_listener.h"
 #include "global_hook/key_table.h"
-#include "state_machine/state_machine.h"
 
 // Last: Xlib defines macros (Status, None, Bool) that clash with names above.
 #include <X11/XKBlib.h>
@@ -280,10 +279,14 @@ TEST(WithoutRecord, OpeningFailsWithKeyHookError2) {
 }
 
 TEST(WithoutRecord, TheListenerReportsAndReturns) {
-  ASSERT_TRUE(listener_ok.load());
-  std::thread hook_thread([] { run_hook_listener([](const HookEvent&) {}); });
+  std::vector<std::string> reports;
+  std::thread hook_thread([&reports] {
+    run_hook_listener([](const HookEvent&) {},
+                      [&reports](std::string message) { reports.push_back(std::move(message)); });
+  });
   hook_thread.join();  // returns instead of waiting: nothing to wait on
-  EXPECT_FALSE(listener_ok.load());
+  EXPECT_EQ(reports, std::vector<std::string>{
+                         hook_listener_failure_message({HookListenError::Kind::KeyHookError, 2})});
 }
 
 }  // namespace
