@@ -227,7 +227,7 @@ TEST_F(Dispatcher, AppVersionAnswersTheConstantWhateverTheArguments) {
   for (Json args : {Json::object(), Json(nullptr), Json::array({1, 2}), Json{{"v", 2}}}) {
     auto responder = call("app_version", args);
     EXPECT_EQ(responder->kind(), Kind::kResolved);
-    EXPECT_EQ(responder->value(), Json("1.2.0"));
+    EXPECT_EQ(responder->value(), Json(NIBBLET_PROJECT_VERSION));
   }
 }
 
