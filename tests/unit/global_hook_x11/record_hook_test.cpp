@@ -17,13 +17,7 @@
 #include "fakes/hook_event_recorder.h"
 #include "global_hook/hook_listener.h"
 #include "global_hook/key_table.h"
-
-// Last: Xlib defines macros (Status, None, Bool) that clash with names above.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XKBstr.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "global_hook/x11/xlib.h"
 
 namespace nibblet {
 namespace {
