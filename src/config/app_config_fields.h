@@ -1,6 +1,6 @@
-// The one description of the configuration record's fields: each field's key, member (whose type is
-// its kind) and patch rule, in declaration order. The reader, the three written forms and the patch of
-// `set_config` all walk this table.
+// The one description of the configuration record's fields: each field's key, member (whose type
+// is its kind) and patch rule, in declaration order. The reader, the three written forms and the
+// patch of `set_config` all walk this table.
 #pragma once
 
 #include <array>
