@@ -27,7 +27,7 @@ struct AppState {
       : config_path(std::move(path)),
         config(initial),
         click_through_flag(initial.click_through),
-        state_machine(std::make_shared<StateMachine>(clocks.clock)),
+        state_machine(std::make_shared<StateMachine>(clocks.clock, clocks.sleep)),
         settings(std::make_shared<SettingsOpener>(clocks.sleep)),
         nudge(std::make_shared<WindowNudge>(clocks.sleep)) {}
 

@@ -37,7 +37,8 @@ PetState choose_state(std::chrono::nanoseconds since_input, uint32_t idle_timeou
   return PetState::kBusy;
 }
 
-StateMachine::StateMachine(MonotonicClock clock) : clock_(std::move(clock)) {}
+StateMachine::StateMachine(MonotonicClock clock, Sleeper sleep)
+    : clock_(std::move(clock)), sleep_(std::move(sleep)) {}
 
 bool StateMachine::attach(framework::AppHandlePtr app) {
   std::lock_guard lock(handle_lock_);
@@ -107,12 +108,12 @@ bool StateMachine::tick(const TickerHooks& hooks) {
 }
 
 void start_state_ticker(std::shared_ptr<StateMachine> machine, framework::AppHandlePtr app,
-                        TickerHooks hooks, Sleeper sleep) {
+                        TickerHooks hooks) {
   machine->attach(std::move(app));
   // std::thread throws when it cannot start, which ends the process: that failure is fatal.
-  std::thread([machine = std::move(machine), hooks = std::move(hooks), sleep = std::move(sleep)] {
+  std::thread([machine = std::move(machine), hooks = std::move(hooks)] {
     for (;;) {
-      sleep(kTickPeriod);
+      machine->sleep_(kTickPeriod);
       machine->tick(hooks);
     }
   }).detach();

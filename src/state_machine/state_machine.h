@@ -1,6 +1,6 @@
 // The activity state (busy, daze, muyu), the time of the last input and the ticker that keeps
 // the state and tells the pet window when it changes. One StateMachine per application, owned by
-// its state; the clock is handed in so that tests step through time.
+// its state; the clock and the ticker's sleeper are handed in so that tests step through time.
 #pragma once
 
 #include <atomic>
@@ -37,7 +37,8 @@ struct TickerHooks {
 
 class StateMachine {
  public:
-  explicit StateMachine(MonotonicClock clock = std::chrono::steady_clock::now);
+  explicit StateMachine(MonotonicClock clock = std::chrono::steady_clock::now,
+                        Sleeper sleep = real_sleep);
 
   // The handle that state changes are sent to: the first call wins, later ones change nothing.
   // Answers whether this call attached it.
@@ -68,7 +69,11 @@ class StateMachine {
 
   static constexpr uint8_t kStateUnset = 255;
 
+  friend void start_state_ticker(std::shared_ptr<StateMachine>, framework::AppHandlePtr,
+                                 TickerHooks);
+
   const MonotonicClock clock_;
+  const Sleeper sleep_;
 
   std::mutex last_input_lock_;
   std::optional<std::chrono::steady_clock::time_point> last_input_time_;  // set on first use
@@ -83,9 +88,9 @@ class StateMachine {
   std::atomic<bool> listener_ok_{true};
 };
 
-// Attaches `app` (first call wins) and starts the ticker thread: a tick every 100 ms, forever.
-// The thread shares the machine, so it may outlive every other owner.
+// Attaches `app` (first call wins) and starts the ticker thread: a tick after every 100 ms on the
+// machine's sleeper, forever. The thread shares the machine, so it may outlive every other owner.
 void start_state_ticker(std::shared_ptr<StateMachine> machine, framework::AppHandlePtr app,
-                        TickerHooks hooks, Sleeper sleep = real_sleep);
+                        TickerHooks hooks);
 
 }  // namespace nibblet

@@ -9,6 +9,7 @@
 
 #include "commands/app_state.h"
 #include "fakes/fake_app.h"
+#include "fakes/gated_sleeper.h"
 
 namespace nibblet {
 namespace {
@@ -273,6 +274,24 @@ TEST(StateMachine, EachMachineKeepsItsOwnState) {
   EXPECT_TRUE(second->events().empty());
   EXPECT_EQ(second->app_state().state_machine->status_line(),
             "state=none ms_since_input=0 listener_ok=true");
+}
+
+// The ticker thread on a gated sleeper: a tick after each sleep of 100 ms, none before the first.
+TEST_F(StateMachineTest, TheTickerTicksAfterEachSleepOnTheMachinesSleeper) {
+  testing::GatedSleeper gate;
+  app_->set_clocks(AppClocks{.clock = clock_.clock(), .sleep = gate.sleeper()});
+  start_state_ticker(app_->app_state().state_machine, app_, hooks());
+  ASSERT_TRUE(gate.wait_for_sleeps(1));
+  EXPECT_TRUE(sent_states().empty());
+  ASSERT_TRUE(gate.step());
+  ASSERT_TRUE(gate.wait_for_sleeps(2));
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"busy"});
+  advance(400ms);
+  ASSERT_TRUE(gate.step());
+  ASSERT_TRUE(gate.wait_for_sleeps(3));
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "daze"}));
+  EXPECT_EQ(gate.requested(), std::vector<std::chrono::milliseconds>(3, 100ms));
+  // The thread stays asleep on the gate for the rest of the process and ticks no more.
 }
 
 // The real ticker and its thread, in a child process of their own: the ticker lives as long as
