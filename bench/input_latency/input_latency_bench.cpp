@@ -110,15 +110,19 @@ int main(int argc, char** argv) {
 
   // The hook thread as the program runs it, with a stamp before the callback's channel send.
   std::thread([&at_hook, sender = sender] {
-    nibblet::run_hook_listener([&at_hook, sender](const nibblet::HookEvent& event) {
-      if (std::holds_alternative<nibblet::HookEvent::KeyDown>(event.kind)) at_hook.stamp();
-      nibblet::on_hook_event(sender, event);
-    });
+    nibblet::run_hook_listener(
+        [&at_hook, sender](const nibblet::HookEvent& event) {
+          if (std::holds_alternative<nibblet::HookEvent::KeyDown>(event.kind)) at_hook.stamp();
+          nibblet::on_hook_event(sender, event);
+        },
+        [](std::string message) { std::fprintf(stderr, "%s\n", message.c_str()); });
     std::fprintf(stderr, "the hook listener ended (no X display or no RECORD?)\n");
     std::exit(1);
   }).detach();
   std::thread([&at_forwarder, receiver = std::move(receiver)]() mutable {
-    nibblet::forward_input_events(std::make_shared<TimingApp>(at_forwarder), std::move(receiver));
+    nibblet::forward_input_events(
+        std::make_shared<TimingApp>(at_forwarder), std::move(receiver),
+        nibblet::ForwarderEnvironment::of(std::make_shared<nibblet::StateMachine>()));
   }).detach();
 
   Display* display = XOpenDisplay(nullptr);

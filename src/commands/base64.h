@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet {
 

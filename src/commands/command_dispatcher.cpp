@@ -3,10 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "app/debug_log.h"
+#include "commands/app_state.h"
 #include "commands/command_args.h"
 #include "commands/config_commands.h"
 #include "commands/debug_dump.h"
-#include "commands/debug_log.h"
 #include "commands/open_url.h"
 #include "commands/quit.h"
 #include "commands/settings_window.h"
@@ -62,6 +63,10 @@ void run_add_usage(AppHandle& app, const Invoke& call) {
   call.responder->resolve(count.value());
 }
 
+StateMachine& state_machine(AppHandle& app) {
+  return *app.state<AppState>().state_machine;
+}
+
 void run_nudge_window(AppHandle& app, const Invoke& call) {
   nudge_window(app);
   call.responder->resolve(nullptr);
@@ -91,10 +96,10 @@ void run_debug_log(AppHandle&, const Invoke& call) {
   call.responder->resolve(nullptr);
 }
 
-void run_debug_dump(AppHandle&, const Invoke& call) {
+void run_debug_dump(AppHandle& app, const Invoke& call) {
   auto data_url = read_text_arg(call.args, call.command, "dataUrl");
   if (!data_url.ok()) return call.responder->reject(data_url.error());
-  auto path = debug_dump(data_url.value());
+  auto path = debug_dump(data_url.value(), state_machine(app).status_line());
   if (!path.ok()) return call.responder->reject(path.error());
   call.responder->resolve(path.value());
 }
@@ -107,13 +112,13 @@ void run_app_version(AppHandle&, const Invoke& call) {
   call.responder->resolve(kAppVersion);
 }
 
-void run_settings_ready(AppHandle&, const Invoke& call) {
-  mark_settings_page_ready();
+void run_settings_ready(AppHandle& app, const Invoke& call) {
+  app.state<AppState>().settings->mark_page_ready();
   call.responder->resolve(nullptr);
 }
 
-void run_mac_permission_status(AppHandle&, const Invoke& call) {
-  call.responder->resolve(listener_ok.load(std::memory_order_relaxed));
+void run_mac_permission_status(AppHandle& app, const Invoke& call) {
+  call.responder->resolve(state_machine(app).listener_ok());
 }
 
 void run_open_mac_accessibility(AppHandle&, const Invoke& call) {

@@ -2,11 +2,10 @@
 // or the error sent through the call's responder.
 #pragma once
 
+#include "app/version.h"
 #include "framework/app_handle.h"
 
 namespace nibblet {
-
-inline constexpr const char* kAppVersion = "1.2.0";
 
 // True when the name is one of the program's commands (the call has been answered, or will be by
 // a task); false for any other name, without touching the call.

@@ -5,9 +5,9 @@
 
 #include <functional>
 
+#include "app/result.h"
+#include "commands/app_state.h"
 #include "config/app_config.h"
-#include "framework/result.h"
-#include "main/app_state.h"
 
 namespace nibblet {
 

@@ -5,23 +5,19 @@
 #include <optional>
 #include <string_view>
 
+#include "app/window_labels.h"
+#include "commands/app_state.h"
 #include "commands/command_args.h"
 #include "commands/config_change.h"
 #include "commands/window_placement.h"
-#include "config/value_ranges.h"
-#include "main/app_state.h"
-#include "main/window_labels.h"
+#include "config/app_config_fields.h"
+#include "config/config_file.h"
 
 namespace nibblet {
 
 namespace {
 
 using framework::Json;
-
-std::optional<double> any_number(const Json& value) {
-  if (!value.is_number()) return std::nullopt;
-  return value.get<double>();
-}
 
 bool is_model_id(std::string_view id) {
   if (id.empty() || id.size() > 32) return false;
@@ -31,52 +27,61 @@ bool is_model_id(std::string_view id) {
   });
 }
 
-const Json* member(const Json& patch, const char* key) {
-  auto found = patch.find(key);
-  return found == patch.end() ? nullptr : &*found;
+bool is_choice(const PatchRule& rule, std::string_view text) {
+  return std::any_of(rule.choices.begin(), rule.choices.end(),
+                     [&](std::string_view choice) { return !choice.empty() && choice == text; });
+}
+
+// The value the patch gives a field of this kind, when the type fits and the rule accepts it.
+std::optional<bool> patched(bool, const Json& value, const PatchRule&) {
+  if (!value.is_boolean()) return std::nullopt;
+  return value.get<bool>();
+}
+
+std::optional<std::string> patched(const std::string&, const Json& value, const PatchRule& rule) {
+  if (!value.is_string()) return std::nullopt;
+  const auto& text = value.get_ref<const std::string&>();
+  if (rule.check == PatchRule::Check::kOneOf && !is_choice(rule, text)) return std::nullopt;
+  if (rule.check == PatchRule::Check::kModelId && !is_model_id(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<double> patched(double, const Json& value, const PatchRule& rule) {
+  if (!value.is_number()) return std::nullopt;
+  const double number = value.get<double>();
+  if (rule.check == PatchRule::Check::kClamped) return std::clamp(number, rule.low, rule.high);
+  return number;
+}
+
+// The integer kinds take whole numbers >= 0.
+template <class Whole>
+std::optional<Whole> patched(Whole, const Json& value, const PatchRule& rule) {
+  std::optional<uint64_t> number = whole_non_negative(value);
+  if (!number) return std::nullopt;
+  if (rule.check == PatchRule::Check::kOneOf && !is_choice(rule, std::to_string(*number))) {
+    return std::nullopt;
+  }
+  if (rule.check == PatchRule::Check::kClamped) {
+    number = std::clamp<uint64_t>(*number, static_cast<uint64_t>(rule.low),
+                                  static_cast<uint64_t>(rule.high));
+  }
+  if (*number > static_cast<uint64_t>(std::numeric_limits<Whole>::max())) return std::nullopt;
+  return static_cast<Whole>(*number);
 }
 
 }  // namespace
 
 AppConfig apply_config_patch(AppConfig config, const Json& patch) {
   if (!patch.is_object()) return config;
-
-  if (const Json* v = member(patch, "idle_timeout_secs")) {
-    if (auto secs = whole_non_negative(*v);
-        secs && (*secs == 3 || *secs == 4 || *secs == 5 || *secs == 8)) {
-      config.idle_timeout_secs = static_cast<uint32_t>(*secs);
-    }
-  }
-  if (const Json* v = member(patch, "anim_speed"); v && v->is_string()) {
-    const auto& speed = v->get_ref<const std::string&>();
-    if (speed == "normal" || speed == "slow" || speed == "fast") config.anim_speed = speed;
-  }
-  if (const Json* v = member(patch, "scale")) {
-    if (auto scale = any_number(*v)) config.scale = clamp_scale(*scale);
-  }
-  if (const Json* v = member(patch, "opacity")) {
-    if (auto opacity = any_number(*v)) config.opacity = clamp_opacity(*opacity);
-  }
-  if (const Json* v = member(patch, "click_through"); v && v->is_boolean()) {
-    config.click_through = v->get<bool>();
-  }
-  if (const Json* v = member(patch, "sound_enabled"); v && v->is_boolean()) {
-    config.sound_enabled = v->get<bool>();
-  }
-  if (const Json* v = member(patch, "model_id"); v && v->is_string()) {
-    const auto& id = v->get_ref<const std::string&>();
-    if (is_model_id(id)) config.model_id = id;
-  }
-  if (const Json* v = member(patch, "usage_count")) {
-    if (auto count = whole_non_negative(*v)) config.usage_count = *count;
-  }
-  if (const Json* v = member(patch, "rest_reminder"); v && v->is_boolean()) {
-    config.rest_reminder = v->get<bool>();
-  }
-  if (const Json* v = member(patch, "rest_interval")) {
-    if (auto interval = whole_non_negative(*v)) {
-      config.rest_interval = clamp_rest_interval(*interval);
-    }
+  for (const ConfigField& field : kAppConfigFields) {
+    if (field.patch.check == PatchRule::Check::kNotPatched) continue;
+    auto found = patch.find(field.key);
+    if (found == patch.end()) continue;
+    std::visit(
+        [&](auto member) {
+          if (auto value = patched(config.*member, *found, field.patch)) config.*member = *value;
+        },
+        field.member);
   }
   return config;
 }

@@ -6,7 +6,7 @@
 
 #include "config/app_config.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet {
 

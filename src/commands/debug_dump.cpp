@@ -2,12 +2,11 @@
 
 #include <filesystem>
 
+#include "app/debug_log.h"
+#include "app/utf8.h"
 #include "commands/base64.h"
-#include "commands/debug_log.h"
-#include "config/utf8.h"
 #include "platform/guarded_files.h"
 #include "platform/temp_dir.h"
-#include "state_machine/state_machine.h"
 
 namespace nibblet {
 
@@ -28,7 +27,7 @@ constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
 
 }  // namespace
 
-Result<std::string> debug_dump(std::string_view data_url) {
+Result<std::string> debug_dump(std::string_view data_url, std::string_view status_line) {
   if (data_url.size() < kPngDataUrlPrefix.size() || !data_url.starts_with(kPngDataUrlPrefix)) {
     return Error{"bad data url"};
   }
@@ -43,7 +42,7 @@ Result<std::string> debug_dump(std::string_view data_url) {
     return Error{written.error()};
   }
 
-  const std::string status = status_line() + "\n" + unix_seconds_text();
+  const std::string status = std::string(status_line) + "\n" + unix_seconds_text();
   if (Status written = platform::write_private_file(folder / "nibblet_debug.txt", status);
       !written) {
     return Error{written.error()};

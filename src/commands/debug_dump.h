@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet {
 
@@ -13,7 +13,7 @@ namespace nibblet {
 inline constexpr size_t kMaxDumpDataUrlBytes = 64 * 1024 * 1024;
 
 // Decodes a "data:image/png;base64," URL into nibblet_canvas.png, writes nibblet_debug.txt
-// (status line, line feed, Unix seconds) and answers the PNG file's full path.
-Result<std::string> debug_dump(std::string_view data_url);
+// (`status_line`, line feed, Unix seconds) and answers the PNG file's full path.
+Result<std::string> debug_dump(std::string_view data_url, std::string_view status_line);
 
 }  // namespace nibblet

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet {
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include "app/window_labels.h"
 #include "commands/window_placement.h"
 #include "config/config_file.h"
-#include "main/window_labels.h"
 
 namespace nibblet {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "commands/sleeper.h"
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
 
 namespace nibblet {

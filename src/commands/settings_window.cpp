@@ -1,28 +1,13 @@
 #include "commands/settings_window.h"
 
-#include <mutex>
 #include <thread>
 
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
+#include "commands/app_state.h"
 
 namespace nibblet {
 
-std::atomic<bool> settings_page_ready{false};
-
 namespace {
-
-std::mutex watchdog_sleeper_lock;
-Sleeper watchdog_sleeper = real_sleep;
-
-Sleeper current_watchdog_sleeper() {
-  std::lock_guard lock(watchdog_sleeper_lock);
-  return watchdog_sleeper;
-}
-
-// Openings from the tray, a second copy, the command and the auto-settings thread can overlap
-// (one double click alone yields several); one at a time, the later ones find the window built
-// by the first and bring it to the front instead of failing on the taken label.
-std::mutex open_settings_lock;
 
 Status bring_to_front(framework::Window& window) {
   if (Status shown = window.show(); !shown) return shown;
@@ -50,8 +35,11 @@ framework::WindowConfig settings_window_config() {
   return config;
 }
 
-Status open_settings(framework::AppHandle& app) {
-  std::lock_guard serial(open_settings_lock);
+SettingsOpener::SettingsOpener(Sleeper watchdog_sleep)
+    : watchdog_sleep_(std::move(watchdog_sleep)) {}
+
+Status SettingsOpener::open(framework::AppHandle& app) {
+  std::lock_guard serial(open_lock_);
   append_debug_log("open_settings: begin");
 
   if (framework::WindowPtr existing = app.get_window(kSettingsWindowLabel)) {
@@ -60,15 +48,41 @@ Status open_settings(framework::AppHandle& app) {
     return {};
   }
 
-  settings_page_ready.exchange(false);
+  page_ready_.exchange(false);
   auto built = app.create_window(settings_window_config());
   if (!built.ok()) {
     append_debug_log("open_settings: create failed: " + built.error());
     return Error{built.error()};
   }
   append_debug_log("open_settings: window created");
-  std::thread(settings_watchdog, std::move(built.value()), current_watchdog_sleeper()).detach();
+  std::thread([self = shared_from_this(), window = std::move(built.value())] {
+    self->watchdog(window);
+  }).detach();
   return {};
+}
+
+void SettingsOpener::mark_page_ready() {
+  page_ready_.exchange(true);
+}
+
+bool SettingsOpener::page_ready() const {
+  return page_ready_.load();
+}
+
+void SettingsOpener::watchdog(const framework::WindowPtr& window) {
+  watchdog_sleep_(kSettingsWatchdogPeriod);
+  if (page_ready()) return;
+  append_debug_log("settings watchdog: page not ready after 8s, reloading");
+  (void)window->eval("location.reload()");
+
+  watchdog_sleep_(kSettingsWatchdogPeriod);
+  if (page_ready()) return;
+  append_debug_log("settings watchdog: still not ready, destroying window");
+  (void)window->destroy();
+}
+
+Status open_settings(framework::AppHandle& app) {
+  return app.state<AppState>().settings->open(app);
 }
 
 void spawn_open_settings(framework::AppHandle& app) {
@@ -93,29 +107,8 @@ void open_settings_command(framework::AppHandle& app, framework::ResponderPtr re
   });
 }
 
-void mark_settings_page_ready() {
-  settings_page_ready.exchange(true);
-}
-
-void settings_watchdog(framework::WindowPtr window, const Sleeper& sleep) {
-  sleep(kSettingsWatchdogPeriod);
-  if (settings_page_ready.load()) return;
-  append_debug_log("settings watchdog: page not ready after 8s, reloading");
-  (void)window->eval("location.reload()");
-
-  sleep(kSettingsWatchdogPeriod);
-  if (settings_page_ready.load()) return;
-  append_debug_log("settings watchdog: still not ready, destroying window");
-  (void)window->destroy();
-}
-
 void log_settings_page_load(framework::Window&, const std::string& url, framework::PageLoadEvent) {
   append_debug_log("settings: page load event, url=" + url);
-}
-
-void set_settings_watchdog_sleeper(Sleeper sleep) {
-  std::lock_guard lock(watchdog_sleeper_lock);
-  watchdog_sleeper = std::move(sleep);
 }
 
 }  // namespace nibblet

@@ -3,14 +3,21 @@
 #include <thread>
 #include <utility>
 
+#include "commands/app_state.h"
 #include "input/input_events.h"
 
 namespace nibblet {
 
+SimulatedInputEnvironment SimulatedInputEnvironment::of(std::shared_ptr<StateMachine> machine) {
+  return {real_sleep, [machine] { machine->mark_input(); },
+          [machine](PetState state) { machine->set_state(state); }};
+}
+
 void spawn_simulated_input(framework::AppHandlePtr app) {
   framework::AppHandlePtr own_handle = app->clone();
-  std::thread([own_handle = std::move(own_handle)] {
-    simulated_input_thread(own_handle);
+  auto environment = SimulatedInputEnvironment::of(app->state<AppState>().state_machine);
+  std::thread([own_handle = std::move(own_handle), environment = std::move(environment)] {
+    simulated_input_thread(own_handle, environment);
   }).detach();
 }
 

@@ -5,9 +5,10 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string_view>
 
-#include "commands/sleeper.h"
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
 #include "input/mouse_payload.h"
 #include "state_machine/state_machine.h"
@@ -26,17 +27,20 @@ inline constexpr std::chrono::milliseconds kSimulatedPause{24'000};
 // The calls the simulation makes besides sending events; tests record them.
 struct SimulatedInputEnvironment {
   Sleeper sleep = real_sleep;
-  std::function<void()> mark_input = [] { nibblet::mark_input(); };
-  std::function<void(PetState)> set_state = [](PetState state) { nibblet::set_state(state); };
+  std::function<void()> mark_input;
+  std::function<void(PetState)> set_state;
+
+  // The real sleeper and `machine`'s calls.
+  static SimulatedInputEnvironment of(std::shared_ptr<StateMachine> machine);
 };
 
-// Copies the handle and starts simulated_input_thread with it, detached. Throws
-// std::system_error when the thread cannot be started.
+// Copies the handle and starts simulated_input_thread with it and the application's state
+// machine, detached. Throws std::system_error when the thread cannot be started.
 void spawn_simulated_input(framework::AppHandlePtr app);
 
 // Never returns.
 [[noreturn]] void simulated_input_thread(framework::AppHandlePtr app,
-                                         SimulatedInputEnvironment environment = {});
+                                         SimulatedInputEnvironment environment);
 
 // One cycle: the pointer event, the burst of key presses and the pause after it.
 void run_simulated_input_cycle(framework::AppHandle& app,

@@ -4,7 +4,8 @@
 #include <limits>
 #include <thread>
 
-#include "main/window_labels.h"
+#include "app/window_labels.h"
+#include "commands/app_state.h"
 
 namespace nibblet {
 
@@ -19,29 +20,33 @@ int32_t shifted(int32_t x, int32_t offset) {
 
 }  // namespace
 
-std::atomic<bool> nudge_in_progress{false};
+WindowNudge::WindowNudge(Sleeper sleep) : sleep_(std::move(sleep)) {}
 
-void nudge_window(framework::AppHandle& app, Sleeper sleep) {
-  if (nudge_in_progress.exchange(true)) return;
+void WindowNudge::start(framework::AppHandle& app) {
+  if (in_progress_.exchange(true)) return;
   framework::WindowPtr pet = app.get_window(kPetWindowLabel);
   if (!pet) {
-    nudge_in_progress.exchange(false);
+    in_progress_.exchange(false);
     return;
   }
-  std::thread(nudge_thread, std::move(pet), std::move(sleep)).detach();
+  std::thread([self = shared_from_this(), pet = std::move(pet)] { self->shake(pet); }).detach();
 }
 
-void nudge_thread(framework::WindowPtr window, const Sleeper& sleep) {
+void WindowNudge::shake(const framework::WindowPtr& window) {
   if (auto start = window->outer_position(); start.ok()) {
     const auto [x, y] = start.value();
     for (int move = 0; move < kNudgeMoves; ++move) {
       const int32_t offset = move % 2 == 0 ? kNudgeOffset : -kNudgeOffset;
       (void)window->set_position(framework::PhysicalPosition{shifted(x, offset), y});
-      sleep(kNudgePause);
+      sleep_(kNudgePause);
     }
     (void)window->set_position(framework::PhysicalPosition{x, y});
   }
-  nudge_in_progress.exchange(false);
+  in_progress_.exchange(false);
+}
+
+void nudge_window(framework::AppHandle& app) {
+  app.state<AppState>().nudge->start(app);
 }
 
 }  // namespace nibblet

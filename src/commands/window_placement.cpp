@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "app/window_labels.h"
+#include "commands/app_state.h"
 #include "commands/config_change.h"
-#include "main/app_state.h"
-#include "main/window_labels.h"
 
 namespace nibblet {
 

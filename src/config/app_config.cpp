@@ -1,6 +1,8 @@
 #include "config/app_config.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "config/app_config_fields.h"
 
@@ -10,14 +12,13 @@ namespace {
 
 using nlohmann::json;
 
-// The record's members as JSON values, in declaration order.
-std::array<json, kAppConfigFieldCount> member_values(const AppConfig& config) {
-  return {json(config.idle_timeout_secs), json(config.anim_speed),    json(config.scale),
-          json(config.opacity),           json(config.click_through), json(config.sound_enabled),
-          json(config.model_id),          json(config.usage_count),   json(config.rest_reminder),
-          json(config.rest_interval),     json(config.pos_x),         json(config.pos_y),
-          json(config.debug_dump)};
-}
+// The variant's alternatives and the kinds are listed in the same order.
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(FieldKind::kU32), FieldMember>,
+                   uint32_t AppConfig::*>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(FieldKind::kBool), FieldMember>,
+                   bool AppConfig::*>);
 
 // One value as compact JSON text. Floats come out in their shortest round-trip form with a
 // fraction or an exponent (1.0, 0.65); a text that is not UTF-8 has its bad bytes replaced
@@ -41,9 +42,31 @@ AppConfig default_app_config() {
   return AppConfig{};
 }
 
+const char* field_kind_name(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::kU32:
+      return "u32";
+    case FieldKind::kU64:
+      return "u64";
+    case FieldKind::kI32:
+      return "i32";
+    case FieldKind::kFloat:
+      return "f64";
+    case FieldKind::kText:
+      return "a string";
+    case FieldKind::kBool:
+      return "a boolean";
+  }
+  return "";
+}
+
+json field_value(const ConfigField& field, const AppConfig& config) {
+  return std::visit([&](auto member) { return json(config.*member); }, field.member);
+}
+
 int app_config_field_from_key(std::string_view key) {
   for (int field = 0; field < kAppConfigFieldCount; ++field) {
-    if (kAppConfigKeys[field] == key) return field;
+    if (kAppConfigFields[field].key == key) return field;
   }
   return kAppConfigFieldCount;
 }
@@ -53,13 +76,12 @@ std::string app_config_expecting() {
 }
 
 std::string app_config_to_json_bytes(const AppConfig& config) {
-  const auto values = member_values(config);
   std::string text = "{";
-  for (int field = 0; field < kAppConfigFieldCount; ++field) {
-    if (field > 0) text += ',';
-    text += key_text(kAppConfigKeys[field]);
+  for (const ConfigField& field : kAppConfigFields) {
+    if (text.size() > 1) text += ',';
+    text += key_text(field.key);
     text += ':';
-    text += value_text(values[field]);
+    text += value_text(field_value(field, config));
   }
   text += '}';
   return text;
@@ -67,23 +89,21 @@ std::string app_config_to_json_bytes(const AppConfig& config) {
 
 nlohmann::json app_config_to_json_value(const AppConfig& config) {
   // nlohmann's object keeps its keys sorted by byte value, whatever the insertion order.
-  auto values = member_values(config);
   json object = json::object();
-  for (int field = 0; field < kAppConfigFieldCount; ++field) {
-    object[std::string(kAppConfigKeys[field])] = std::move(values[field]);
+  for (const ConfigField& field : kAppConfigFields) {
+    object[std::string(field.key)] = field_value(field, config);
   }
   return object;
 }
 
 std::string app_config_to_file_text(const AppConfig& config) {
-  const auto values = member_values(config);
   std::string text = "{";
-  for (int field = 0; field < kAppConfigFieldCount; ++field) {
-    if (field > 0) text += ',';
+  for (const ConfigField& field : kAppConfigFields) {
+    if (text.size() > 1) text += ',';
     text += "\n  ";
-    text += key_text(kAppConfigKeys[field]);
+    text += key_text(field.key);
     text += ": ";
-    text += value_text(values[field]);
+    text += value_text(field_value(field, config));
   }
   text += "\n}";
   return text;

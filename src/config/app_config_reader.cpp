@@ -19,30 +19,16 @@ using nlohmann::json;
 constexpr int kMaxDepth = 128;
 constexpr int kIgnoredField = kAppConfigFieldCount;
 
-enum class FieldKind { kU32, kU64, kI32, kFloat, kText, kBool };
+FieldKind kind_of(int field) {
+  return kAppConfigFields[field].kind();
+}
 
-constexpr std::array<FieldKind, kAppConfigFieldCount> kFieldKinds = {
-    FieldKind::kU32,  FieldKind::kText, FieldKind::kFloat, FieldKind::kFloat, FieldKind::kBool,
-    FieldKind::kBool, FieldKind::kText, FieldKind::kU64,   FieldKind::kBool,  FieldKind::kU64,
-    FieldKind::kI32,  FieldKind::kI32,  FieldKind::kBool,
-};
+const char* kind_name(int field) {
+  return field_kind_name(kind_of(field));
+}
 
-const char* kind_name(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::kU32:
-      return "u32";
-    case FieldKind::kU64:
-      return "u64";
-    case FieldKind::kI32:
-      return "i32";
-    case FieldKind::kFloat:
-      return "f64";
-    case FieldKind::kText:
-      return "a string";
-    case FieldKind::kBool:
-      return "a boolean";
-  }
-  return "";
+std::string key_of(int field) {
+  return std::string(kAppConfigFields[field].key);
 }
 
 class ConfigReader : public nlohmann::json_sax<json> {
@@ -58,8 +44,8 @@ class ConfigReader : public nlohmann::json_sax<json> {
 
   bool boolean(bool value) override {
     return scalar(value ? "boolean `true`" : "boolean `false`", [&](int field) {
-      if (kFieldKinds[field] != FieldKind::kBool) return false;
-      bool_member(field) = value;
+      if (kind_of(field) != FieldKind::kBool) return false;
+      member<bool>(field) = value;
       return true;
     });
   }
@@ -67,29 +53,29 @@ class ConfigReader : public nlohmann::json_sax<json> {
   // Only negative integers arrive here: nlohmann hands non-negative ones to number_unsigned.
   bool number_integer(number_integer_t value) override {
     return scalar("integer `" + std::to_string(value) + "`", [&](int field) {
-      if (kFieldKinds[field] == FieldKind::kFloat) return store_float(field, double(value));
-      if (kFieldKinds[field] != FieldKind::kI32) return false;
+      if (kind_of(field) == FieldKind::kFloat) return store_float(field, double(value));
+      if (kind_of(field) != FieldKind::kI32) return false;
       if (value < std::numeric_limits<int32_t>::min()) return out_of_range(field);
-      i32_member(field) = static_cast<int32_t>(value);
+      member<int32_t>(field) = static_cast<int32_t>(value);
       return true;
     });
   }
 
   bool number_unsigned(number_unsigned_t value) override {
     return scalar("integer `" + std::to_string(value) + "`", [&](int field) {
-      switch (kFieldKinds[field]) {
+      switch (kind_of(field)) {
         case FieldKind::kU32:
           if (value > std::numeric_limits<uint32_t>::max()) return out_of_range(field);
-          config_.idle_timeout_secs = static_cast<uint32_t>(value);
+          member<uint32_t>(field) = static_cast<uint32_t>(value);
           return true;
         case FieldKind::kU64:
-          u64_member(field) = value;
+          member<uint64_t>(field) = value;
           return true;
         case FieldKind::kI32:
           if (value > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
             return out_of_range(field);
           }
-          i32_member(field) = static_cast<int32_t>(value);
+          member<int32_t>(field) = static_cast<int32_t>(value);
           return true;
         case FieldKind::kFloat:
           return store_float(field, static_cast<double>(value));
@@ -102,15 +88,15 @@ class ConfigReader : public nlohmann::json_sax<json> {
   // Numbers with a fraction or an exponent, and integers beyond 64 bits.
   bool number_float(number_float_t value, const string_t& text) override {
     return scalar("floating point `" + text + "`", [&](int field) {
-      if (kFieldKinds[field] != FieldKind::kFloat) return false;
+      if (kind_of(field) != FieldKind::kFloat) return false;
       return store_float(field, value);
     });
   }
 
   bool string(string_t& value) override {
     return scalar("string", [&](int field) {
-      if (kFieldKinds[field] != FieldKind::kText) return false;
-      text_member(field) = std::move(value);
+      if (kind_of(field) != FieldKind::kText) return false;
+      member<std::string>(field) = std::move(value);
       return true;
     });
   }
@@ -146,13 +132,12 @@ class ConfigReader : public nlohmann::json_sax<json> {
   }
 
   bool out_of_range(int field) {
-    return fail("invalid value for `" + std::string(kAppConfigKeys[field]) +
-                "`: out of range for " + kind_name(kFieldKinds[field]));
+    return fail("invalid value for `" + key_of(field) + "`: out of range for " + kind_name(field));
   }
 
   bool store_float(int field, double value) {
     if (!std::isfinite(value)) return fail("number out of range");
-    (field == 2 ? config_.scale : config_.opacity) = value;
+    member<double>(field) = value;
     return true;
   }
 
@@ -179,8 +164,8 @@ class ConfigReader : public nlohmann::json_sax<json> {
     if (!field) return false;
     if (*field == kIgnoredField) return true;
     if (!store(*field)) {
-      return fail("invalid type: " + what + ", expected " + kind_name(kFieldKinds[*field]) +
-                  " for `" + std::string(kAppConfigKeys[*field]) + "`");
+      return fail("invalid type: " + what + ", expected " + kind_name(*field) + " for `" +
+                  key_of(*field) + "`");
     }
     filled_[*field] = true;
     return true;
@@ -193,9 +178,8 @@ class ConfigReader : public nlohmann::json_sax<json> {
       std::optional<int> field = target(what);
       if (!field) return false;
       if (*field != kIgnoredField) {
-        return fail(std::string("invalid type: ") + what + ", expected " +
-                    kind_name(kFieldKinds[*field]) + " for `" +
-                    std::string(kAppConfigKeys[*field]) + "`");
+        return fail(std::string("invalid type: ") + what + ", expected " + kind_name(*field) +
+                    " for `" + key_of(*field) + "`");
       }
     }
     if (++depth_ > kMaxDepth) return fail("recursion limit exceeded");
@@ -207,23 +191,11 @@ class ConfigReader : public nlohmann::json_sax<json> {
     return true;
   }
 
-  bool& bool_member(int field) {
-    switch (field) {
-      case 4:
-        return config_.click_through;
-      case 5:
-        return config_.sound_enabled;
-      case 8:
-        return config_.rest_reminder;
-      default:
-        return config_.debug_dump;
-    }
+  // The member of `field`, whose kind the caller has checked.
+  template <class T>
+  T& member(int field) {
+    return config_.*std::get<T AppConfig::*>(kAppConfigFields[field].member);
   }
-  uint64_t& u64_member(int field) {
-    return field == 7 ? config_.usage_count : config_.rest_interval;
-  }
-  int32_t& i32_member(int field) { return field == 10 ? config_.pos_x : config_.pos_y; }
-  std::string& text_member(int field) { return field == 1 ? config_.anim_speed : config_.model_id; }
 
   AppConfig config_;  // starts as the defaults; a field is overwritten when the text gives it
   std::array<bool, kAppConfigFieldCount> filled_{};

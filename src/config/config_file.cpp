@@ -5,8 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "commands/debug_log.h"
-#include "config/utf8.h"
+#include "app/debug_log.h"
+#include "app/utf8.h"
 #include "config/value_ranges.h"
 #include "platform/config_home.h"
 #include "platform/executable_path.h"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "config/app_config.h"
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet {
 

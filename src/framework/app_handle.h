@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet::framework {
 

@@ -1,5 +1,7 @@
 #include "framework/application.h"
 
+#include "framework/runtime.h"
+
 namespace nibblet::framework {
 
 void App::run() {

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/result.h"
 #include "framework/app_handle.h"
 #include "framework/context.h"
-#include "framework/result.h"
-#include "framework/runtime.h"
+#include "framework/runtime_hooks.h"
 
 namespace nibblet::framework {
+
+class Runtime;
 
 class App {
  public:

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "framework/app_handle.h"
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet::framework {
 

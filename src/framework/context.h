@@ -9,7 +9,7 @@
 
 #include "framework/app_handle.h"
 #include "framework/grant.h"
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet::framework {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet::framework {
 

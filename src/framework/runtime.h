@@ -13,6 +13,7 @@
 
 #include "framework/app_handle.h"
 #include "framework/context.h"
+#include "framework/runtime_hooks.h"
 #include "framework/task_pool.h"
 
 namespace nibblet::framework {
@@ -23,14 +24,6 @@ class TrayIcon;
 inline constexpr const char* kPageScheme = "nibblet";
 inline constexpr const char* kPageOrigin = "nibblet://app";
 inline constexpr const char* kPageBase = "nibblet://app/";
-
-using SetupHook = std::function<Status(AppHandle& app)>;
-
-struct RuntimeHooks {
-  std::shared_ptr<void> managed_state;
-  CommandHandler command_handler;
-  SetupHook setup;
-};
 
 class Runtime : public std::enable_shared_from_this<Runtime> {
  public:

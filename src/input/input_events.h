@@ -6,7 +6,7 @@
 
 #include "framework/app_handle.h"
 #include "input/mouse_payload.h"
-#include "main/window_labels.h"
+#include "app/window_labels.h"
 
 namespace nibblet {
 

@@ -8,9 +8,9 @@
 
 namespace nibblet {
 
-ForwarderEnvironment ForwarderEnvironment::real() {
-  return {[] { return std::chrono::steady_clock::now(); }, [] { nibblet::mark_input(); },
-          [](PetState state) { nibblet::set_state(state); }};
+ForwarderEnvironment ForwarderEnvironment::of(std::shared_ptr<StateMachine> machine) {
+  return {[] { return std::chrono::steady_clock::now(); }, [machine] { machine->mark_input(); },
+          [machine](PetState state) { machine->set_state(state); }};
 }
 
 InputForwarder::InputForwarder(framework::AppHandlePtr app, ForwarderEnvironment environment)

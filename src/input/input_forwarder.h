@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "framework/app_handle.h"
@@ -23,7 +24,8 @@ struct ForwarderEnvironment {
   std::function<void()> mark_input;
   std::function<void(PetState)> set_state;
 
-  static ForwarderEnvironment real();
+  // The real clock and `machine`'s calls.
+  static ForwarderEnvironment of(std::shared_ptr<StateMachine> machine);
 };
 
 class InputForwarder {
@@ -47,6 +49,6 @@ class InputForwarder {
 
 // Runs until the channel's sending end is gone, which does not happen while the process runs.
 void forward_input_events(framework::AppHandlePtr app, InputReceiver receiver,
-                          ForwarderEnvironment environment = ForwarderEnvironment::real());
+                          ForwarderEnvironment environment);
 
 }  // namespace nibblet

@@ -5,32 +5,36 @@
 #include <type_traits>
 #include <utility>
 
-#include "commands/debug_log.h"
-#include "global_hook/hook_listener.h"
+#include "app/debug_log.h"
 #include "global_hook/key_table.h"
 #include "input/input_forwarder.h"
+#include "input/listener_error.h"
 
 namespace nibblet {
 
-void start_input_listener(framework::AppHandlePtr app) {
-  std::thread(input_thread, std::move(app)).detach();
+void start_input_listener(framework::AppHandlePtr app, std::shared_ptr<StateMachine> machine) {
+  std::thread(input_thread, std::move(app), std::move(machine)).detach();
 }
 
-void input_thread(framework::AppHandlePtr app) {
+void input_thread(framework::AppHandlePtr app, std::shared_ptr<StateMachine> machine) {
   auto [sender, receiver] = make_input_channel();
+  HookErrorReporter report_error = [machine](std::string message) {
+    report_listener_error(*machine, message);
+  };
   try {
-    std::thread(hook_listener_thread, std::move(sender)).detach();
+    std::thread(hook_listener_thread, std::move(sender), std::move(report_error)).detach();
   } catch (const std::system_error&) {
     // Without a hook thread this thread has nothing to do; the rest of the program runs on.
     return;
   }
   append_debug_log("input: listener thread spawned");
-  forward_input_events(std::move(app), std::move(receiver));
+  forward_input_events(std::move(app), std::move(receiver), ForwarderEnvironment::of(machine));
 }
 
-void hook_listener_thread(InputSender sender) {
+void hook_listener_thread(InputSender sender, HookErrorReporter report_error) {
   run_hook_listener(
-      [sender = std::move(sender)](const HookEvent& event) { on_hook_event(sender, event); });
+      [sender = std::move(sender)](const HookEvent& event) { on_hook_event(sender, event); },
+      report_error);
 }
 
 void on_hook_event(const InputSender& sender, const HookEvent& event) {

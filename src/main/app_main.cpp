@@ -13,7 +13,7 @@
 #include "commands/command_dispatcher.h"
 #include "config/config_file.h"
 #include "framework/application.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 #include "main/setup_app.h"
 #include "platform/single_instance.h"
 

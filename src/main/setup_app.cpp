@@ -1,8 +1,8 @@
 #include "main/setup_app.h"
 
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 #include "commands/settings_window.h"
-#include "main/app_state.h"
+#include "commands/app_state.h"
 
 namespace nibblet {
 

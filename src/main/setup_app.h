@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/sleeper.h"
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
-#include "framework/result.h"
+#include "app/result.h"
 #include "platform/single_instance.h"
 
 namespace nibblet {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "commands/app_state.h"
 #include "commands/settings_window.h"
 #include "commands/simulated_input.h"
 #include "commands/window_placement.h"
@@ -20,8 +21,16 @@ SetupSteps default_setup_steps() {
                 [](framework::AppHandle& handle) { spawn_open_settings(handle); })
         .detach();
   };
-  steps.start_state_machine = start_state_machine;
-  steps.start_input_listener = start_input_listener;
+  steps.start_state_machine = [](framework::AppHandlePtr app) {
+    AppState& state = app->state<AppState>();
+    TickerHooks hooks{[&state] { return state.config_copy().idle_timeout_secs; },
+                      save_window_position};
+    start_state_ticker(state.state_machine, std::move(app), std::move(hooks));
+  };
+  steps.start_input_listener = [](framework::AppHandlePtr app) {
+    std::shared_ptr<StateMachine> machine = app->state<AppState>().state_machine;
+    start_input_listener(std::move(app), std::move(machine));
+  };
   steps.restore_window_geometry = restore_window_geometry;
   steps.apply_click_through = apply_click_through;
   steps.build_tray = build_tray;

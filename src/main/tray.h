@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/app_handle.h"
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet::platform {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 namespace nibblet::platform {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/result.h"
+#include "app/result.h"
 
 #ifdef _WIN32
 #include <string_view>

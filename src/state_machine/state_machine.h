@@ -1,12 +1,18 @@
 // The activity state (busy, daze, muyu), the time of the last input and the ticker that keeps
-// the state and tells the pet window when it changes.
+// the state and tells the pet window when it changes. One StateMachine per application, owned by
+// its state; the clock and the ticker's sleeper are handed in so that tests step through time.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
+#include "app/sleeper.h"
 #include "framework/app_handle.h"
 
 namespace nibblet {
@@ -15,29 +21,76 @@ enum class PetState : uint8_t { kBusy = 0, kDaze = 1, kMuyu = 2 };
 
 const char* pet_state_name(PetState state);
 
-// Records now as the time of the last input.
-void mark_input();
-
-// Stores the state; sends pet://state to `main` only when it changed and the handle slot is filled.
-void set_state(PetState state);
-
-// "state={} ms_since_input={} listener_ok={}"
-std::string status_line();
-
 // The state for the time since the last input: muyu once its whole seconds reach the timeout,
 // else daze from 400 ms, else busy.
 PetState choose_state(std::chrono::nanoseconds since_input, uint32_t idle_timeout_secs);
 
-// The ticker thread's body: a tick every 100 ms, forever.
-[[noreturn]] void run_state_ticker();
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// Fills the handle slot (first call wins) and starts the ticker thread.
-void start_state_machine(framework::AppHandlePtr app);
+// What a tick reads and calls besides the machine itself.
+struct TickerHooks {
+  // The idle timeout, read at every tick.
+  std::function<uint32_t()> idle_timeout_secs;
+  // Runs on every 100th counted tick.
+  std::function<void(framework::AppHandle& app)> save_position;
+};
 
-// The handle slot: empty until start_state_machine; never changes once filled.
-framework::AppHandlePtr app_handle_cell();
+class StateMachine {
+ public:
+  explicit StateMachine(MonotonicClock clock = std::chrono::steady_clock::now,
+                        Sleeper sleep = real_sleep);
 
-// True until the global hooks fail to install.
-extern std::atomic<bool> listener_ok;
+  // The handle that state changes are sent to: the first call wins, later ones change nothing.
+  // Answers whether this call attached it.
+  bool attach(framework::AppHandlePtr app);
+  // Empty until attach; never changes once set.
+  framework::AppHandlePtr app_handle() const;
+
+  // Records now as the time of the last input.
+  void mark_input();
+
+  // Stores the state; sends pet://state to `main` only when it changed and a handle is attached.
+  void set_state(PetState state);
+
+  // "state={} ms_since_input={} listener_ok={}"
+  std::string status_line();
+
+  // True until the global hooks fail to install.
+  bool listener_ok() const { return listener_ok_.load(std::memory_order_relaxed); }
+  void set_listener_ok(bool ok) { listener_ok_.store(ok, std::memory_order_relaxed); }
+
+  // The work of one tick after its sleep. Answers whether the tick was counted (a handle is
+  // attached).
+  bool tick(const TickerHooks& hooks);
+
+ private:
+  // Time since the last input; an instant ahead of the clock counts as none.
+  std::chrono::nanoseconds since_last_input();
+
+  static constexpr uint8_t kStateUnset = 255;
+
+  friend void start_state_ticker(std::shared_ptr<StateMachine>, framework::AppHandlePtr,
+                                 TickerHooks);
+
+  const MonotonicClock clock_;
+  const Sleeper sleep_;
+
+  std::mutex last_input_lock_;
+  std::optional<std::chrono::steady_clock::time_point> last_input_time_;  // set on first use
+
+  std::mutex current_state_lock_;
+  uint8_t current_state_ = kStateUnset;
+
+  mutable std::mutex handle_lock_;
+  framework::AppHandlePtr handle_;
+
+  std::atomic<uint32_t> tick_counter_{0};
+  std::atomic<bool> listener_ok_{true};
+};
+
+// Attaches `app` (first call wins) and starts the ticker thread: a tick after every 100 ms on the
+// machine's sleeper, forever. The thread shares the machine, so it may outlive every other owner.
+void start_state_ticker(std::shared_ptr<StateMachine> machine, framework::AppHandlePtr app,
+                        TickerHooks hooks);
 
 }  // namespace nibblet

@@ -197,13 +197,19 @@ FakeApp::~FakeApp() {
 
 AppState& FakeApp::app_state() {
   std::lock_guard lock(mutex_);
-  if (!state_) state_ = std::make_unique<AppState>("config.json", AppConfig{});
+  if (!state_) state_ = std::make_unique<AppState>("config.json", AppConfig{}, clocks_);
   return *state_;
+}
+
+void FakeApp::set_clocks(AppClocks clocks) {
+  std::lock_guard lock(mutex_);
+  clocks_ = std::move(clocks);
+  if (state_) state_ = std::make_unique<AppState>(state_->config_path, state_->config, clocks_);
 }
 
 void FakeApp::set_app_state(std::filesystem::path path, AppConfig config) {
   std::lock_guard lock(mutex_);
-  state_ = std::make_unique<AppState>(std::move(path), std::move(config));
+  state_ = std::make_unique<AppState>(std::move(path), std::move(config), clocks_);
 }
 
 void* FakeApp::managed_state() {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/app_state.h"
 #include "framework/app_handle.h"
-#include "main/app_state.h"
 
 namespace nibblet::testing {
 
@@ -100,9 +100,12 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
   FakeApp();
   ~FakeApp() override;  // joins the task threads
 
-  // Managed state: built on demand (defaults and "config.json") or set explicitly.
+  // Managed state: built on demand (defaults and "config.json") or set explicitly, each time with
+  // the clocks last set (the real ones until then).
   AppState& app_state();
   void set_app_state(std::filesystem::path path, AppConfig config);
+  // Builds the state again, with its path and configuration, around these clocks.
+  void set_clocks(AppClocks clocks);
 
   std::shared_ptr<FakeWindow> add_window(const std::string& label);
   std::shared_ptr<FakeWindow> window(const std::string& label);
@@ -144,6 +147,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
  private:
   mutable std::mutex mutex_;
   std::condition_variable events_changed_;
+  AppClocks clocks_;
   std::unique_ptr<AppState> state_;
   std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
   std::vector<framework::WindowConfig> created_;

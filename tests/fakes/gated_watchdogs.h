@@ -1,30 +1,25 @@
 // Settings watchdogs that wait on a test's gate instead of the clock, and their release at the end
-// of a test so that none acts on a later one.
+// of a test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "commands/settings_window.h"
+#include "commands/app_state.h"
+#include "fakes/fake_app.h"
 #include "fakes/gated_sleeper.h"
 
 namespace nibblet::testing {
 
-// Watchdogs started from now on sleep on `gate`.
-inline void gate_settings_watchdogs(const GatedSleeper& gate) {
-  set_settings_watchdog_sleeper(gate.sleeper());
+// The watchdogs (and shakes) of `app` started from now on sleep on `gate`.
+inline void gate_settings_watchdogs(FakeApp& app, const GatedSleeper& gate) {
+  app.set_clocks(AppClocks{.sleep = gate.sleeper()});
 }
 
-// Lets every watchdog still asleep end without touching anything and restores the real clock.
-inline void release_settings_watchdogs(GatedSleeper& gate) {
-  settings_page_ready.store(true);
+// Lets every watchdog still asleep end without touching anything.
+inline void release_settings_watchdogs(FakeApp& app, GatedSleeper& gate) {
+  app.app_state().settings->mark_page_ready();
   gate.open();
-  set_settings_watchdog_sleeper(real_sleep);
   EXPECT_TRUE(gate.wait_until_idle());
-  // A woken watchdog still reads the flag once before it ends.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace nibblet::testing

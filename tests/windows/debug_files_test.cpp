@@ -6,15 +6,21 @@
 #include <fstream>
 #include <string>
 
+#include "app/debug_log.h"
 #include "commands/debug_dump.h"
-#include "commands/debug_log.h"
 #include "fakes/file_bytes.h"
 #include "fresh_folder.h"
 #include "platform/system_clock.h"
 #include "platform/temp_dir.h"
+#include "state_machine/state_machine.h"
 
 namespace nibblet {
 namespace {
+
+// The status line of a machine that has seen nothing yet, as the dispatcher hands it in.
+std::string status_now() {
+  return StateMachine().status_line();
+}
 
 namespace fs = std::filesystem;
 
@@ -79,19 +85,24 @@ TEST_F(WindowsDebugFilesTest, LogAppendsWhileAnotherHandleKeepsTheFileOpen) {
 }
 
 TEST_F(WindowsDebugFilesTest, DumpWritesBothFilesAndAnswersTheUtf8Path) {
-  Result<std::string> path = debug_dump("data:image/png;base64,Zm9v");
+  const uint64_t before = std::stoull(unix_seconds_text());
+  Result<std::string> path = debug_dump("data:image/png;base64,Zm9v", status_now());
+  const uint64_t after = std::stoull(unix_seconds_text());
   ASSERT_TRUE(path.ok()) << path.error();
   const std::u8string expected = (dir_ / "nibblet_canvas.png").u8string();
   EXPECT_EQ(path.value(), std::string(expected.begin(), expected.end()));
   EXPECT_EQ(read_bytes(dir_ / "nibblet_canvas.png"), "foo");
   const std::string status = read_bytes(dir_ / "nibblet_debug.txt");
   EXPECT_EQ(status.rfind("state=", 0), 0u);
-  EXPECT_EQ(status.substr(status.find('\n') + 1), unix_seconds_text());
+  // The stamp is taken during the call; a second may turn over meanwhile.
+  const uint64_t stamp = std::stoull(status.substr(status.find('\n') + 1));
+  EXPECT_GE(stamp, before);
+  EXPECT_LE(stamp, after);
 }
 
 TEST_F(WindowsDebugFilesTest, BadDumpWritesNothing) {
-  EXPECT_EQ(debug_dump("data:image/png;base64,Zg=").error(), "Invalid padding");
-  EXPECT_EQ(debug_dump("data:image/gif;base64,Zg==").error(), "bad data url");
+  EXPECT_EQ(debug_dump("data:image/png;base64,Zg=", status_now()).error(), "Invalid padding");
+  EXPECT_EQ(debug_dump("data:image/gif;base64,Zg==", status_now()).error(), "bad data url");
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

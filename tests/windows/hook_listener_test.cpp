@@ -53,7 +53,8 @@ class LowLevelHookTest : public ::testing::Test {
     recorder_ = new Recorder();
     thread_ = new std::thread([] {
       thread_id_ = GetCurrentThreadId();
-      run_hook_listener([](const HookEvent& event) { recorder_->add(event); });
+      run_hook_listener([](const HookEvent& event) { recorder_->add(event); },
+                        [](std::string message) { ADD_FAILURE() << message; });
     });
     // The hooks stand once a marker key gets through; one more flushes late copies.
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -5,7 +5,6 @@
 
 #include "global_hook/hook_listen_error.h"
 #include "global_hook/x11/record_hook.h"
-#include "input/listener_error.h"
 
 namespace nibblet {
 namespace {
@@ -18,17 +17,17 @@ HookEventSink& event_sink() {
 
 }  // namespace
 
-void run_hook_listener(HookEventSink sink) {
+void run_hook_listener(HookEventSink sink, const HookErrorReporter& report_error) {
   event_sink() = std::move(sink);
   auto opened = x11::RecordHook::open();
   if (auto* error = std::get_if<HookListenError>(&opened)) {
-    report_listener_error(hook_listener_failure_message(*error));
+    report_error(hook_listener_failure_message(*error));
     return;
   }
   auto& hook = std::get<std::unique_ptr<x11::RecordHook>>(opened);
   auto ran = hook->run(event_sink());
   if (auto* error = std::get_if<HookListenError>(&ran)) {
-    report_listener_error(hook_listener_failure_message(*error));
+    report_error(hook_listener_failure_message(*error));
   }
 }
 

@@ -1,17 +1,12 @@
 #include "global_hook/x11/record_hook.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#include <X11/extensions/XKBstr.h>
-#include <X11/extensions/record.h>
-
 #include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "global_hook/key_table.h"
+#include "global_hook/x11/xlib.h"
 #include "global_hook/x11_keysym_vk.h"
 
 namespace nibblet::x11 {
@@ -206,8 +201,8 @@ std::variant<std::unique_ptr<RecordHook>, HookListenError> RecordHook::open(
 
 std::variant<std::monostate, HookListenError> RecordHook::run(const HookEventSink& sink) {
   state_->sink = &sink;
-  const Status enabled = XRecordEnableContext(state_->data, state_->context, on_recorded,
-                                              reinterpret_cast<XPointer>(state_.get()));
+  const XStatus enabled = XRecordEnableContext(state_->data, state_->context, on_recorded,
+                                               reinterpret_cast<XPointer>(state_.get()));
   state_->sink = nullptr;
   if (!enabled) return failure(kContextNotEnabled);
   return std::monostate{};

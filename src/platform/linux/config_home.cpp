@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "config/utf8.h"
+#include "app/utf8.h"
 
 namespace nibblet::platform {
 

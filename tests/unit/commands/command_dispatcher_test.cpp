@@ -85,7 +85,9 @@ TEST_F(Dispatcher, EveryCommandIsHandledAndAnsweredOnce) {
     EXPECT_TRUE(responder->wait()) << name;
     EXPECT_EQ(responder->answers(), 1) << name;
   }
-  while (nudge_in_progress.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (app_->app_state().nudge->in_progress()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 struct ArgCase {
@@ -228,23 +230,22 @@ TEST_F(Dispatcher, AppVersionAnswersTheConstantWhateverTheArguments) {
   for (Json args : {Json::object(), Json(nullptr), Json::array({1, 2}), Json{{"v", 2}}}) {
     auto responder = call("app_version", args);
     EXPECT_EQ(responder->kind(), Kind::kResolved);
-    EXPECT_EQ(responder->value(), Json("1.2.0"));
+    EXPECT_EQ(responder->value(), Json(NIBBLET_PROJECT_VERSION));
   }
 }
 
 TEST_F(Dispatcher, MacPermissionStatusFollowsTheListenerFlag) {
-  listener_ok.store(true);
+  StateMachine& machine = *app_->app_state().state_machine;
   EXPECT_EQ(call("mac_permission_status")->value(), Json(true));
-  listener_ok.store(false);
+  machine.set_listener_ok(false);
   EXPECT_EQ(call("mac_permission_status")->value(), Json(false));
-  listener_ok.store(true);
 }
 
 TEST_F(Dispatcher, SettingsReadySetsTheReadinessFlag) {
-  settings_page_ready.store(false);
+  ASSERT_FALSE(app_->app_state().settings->page_ready());
   auto responder = call("settings_ready", Json(nullptr));
   EXPECT_EQ(responder->value(), Json(nullptr));
-  EXPECT_TRUE(settings_page_ready.load());
+  EXPECT_TRUE(app_->app_state().settings->page_ready());
 }
 
 TEST_F(Dispatcher, OpenMacAccessibilityDoesNothing) {
@@ -318,7 +319,7 @@ TEST_F(Dispatcher, QuitAppSavesThePositionAndExitsWithZeroOnceThePageConfirms) {
 
 TEST_F(Dispatcher, OpenSettingsRunsAsATaskAndAnswersNull) {
   testing::GatedSleeper sleeper;
-  testing::gate_settings_watchdogs(sleeper);
+  testing::gate_settings_watchdogs(*app_, sleeper);
   app_->set_task_mode(FakeApp::TaskMode::kThread);
 
   auto responder = call("open_settings");
@@ -334,7 +335,7 @@ TEST_F(Dispatcher, OpenSettingsRunsAsATaskAndAnswersNull) {
   ASSERT_TRUE(responder->wait());
   EXPECT_EQ(responder->value(), Json(nullptr));
   app_->wait_for_tasks();
-  testing::release_settings_watchdogs(sleeper);
+  testing::release_settings_watchdogs(*app_, sleeper);
 }
 
 TEST_F(Dispatcher, AFailedOpenSettingsIsLoggedAndRejectedWithItsText) {

@@ -23,16 +23,16 @@ class SettingsWindow : public ::testing::Test {
   void SetUp() override {
     app_ = std::make_shared<FakeApp>();
     testing::clear_debug_log();
-    testing::gate_settings_watchdogs(sleeper_);
+    testing::gate_settings_watchdogs(*app_, sleeper_);
   }
-  void TearDown() override { testing::release_settings_watchdogs(sleeper_); }
+  void TearDown() override { testing::release_settings_watchdogs(*app_, sleeper_); }
 
   std::shared_ptr<FakeApp> app_;
   GatedSleeper sleeper_;
 };
 
 TEST_F(SettingsWindow, IsBuiltWithItsFixedSettings) {
-  settings_page_ready.store(true);
+  app_->app_state().settings->mark_page_ready();
   ASSERT_TRUE(open_settings(*app_).ok());
   ASSERT_EQ(app_->created_windows().size(), 1u);
   const framework::WindowConfig config = app_->created_windows()[0];
@@ -56,7 +56,8 @@ TEST_F(SettingsWindow, IsBuiltWithItsFixedSettings) {
             "--disable-features=CalculateNativeWinOcclusion");
   ASSERT_TRUE(config.on_page_load);
 
-  EXPECT_FALSE(settings_page_ready.load()) << "cleared for the new window's handshake";
+  EXPECT_FALSE(app_->app_state().settings->page_ready())
+      << "cleared for the new window's handshake";
   EXPECT_EQ(testing::debug_log_lines(),
             (Lines{"open_settings: begin", "open_settings: window created"}));
   EXPECT_TRUE(sleeper_.wait_for_sleeps(1)) << "a watchdog is armed";
@@ -77,14 +78,14 @@ TEST_F(SettingsWindow, ThePageLoadHookLogsEveryLoad) {
 
 TEST_F(SettingsWindow, AnExistingWindowIsShownRestoredAndFocusedAndNothingElseChanges) {
   auto existing = app_->add_window("settings");
-  settings_page_ready.store(true);
+  app_->app_state().settings->mark_page_ready();
   ASSERT_TRUE(open_settings(*app_).ok());
 
   std::vector<std::string> ops;
   for (const auto& call : existing->calls()) ops.push_back(call.op);
   EXPECT_EQ(ops, (std::vector<std::string>{"show", "unminimize", "set_focus"}));
   EXPECT_TRUE(app_->created_windows().empty());
-  EXPECT_TRUE(settings_page_ready.load());
+  EXPECT_TRUE(app_->app_state().settings->page_ready());
   EXPECT_TRUE(sleeper_.requested().empty()) << "no new watchdog";
   EXPECT_EQ(testing::debug_log_lines(),
             (Lines{"open_settings: begin", "open_settings: reused existing window"}));
@@ -117,11 +118,11 @@ TEST_F(SettingsWindow, AFailedBuildIsLoggedTwiceFromTheThread) {
 
 TEST_F(SettingsWindow, ClosedByTheUserThenOpenedAgainBuildsANewWindowAndWatchdog) {
   ASSERT_TRUE(open_settings(*app_).ok());
-  settings_page_ready.store(true);
+  app_->app_state().settings->mark_page_ready();
   ASSERT_TRUE(app_->window("settings")->destroy().ok());
   ASSERT_TRUE(open_settings(*app_).ok());
   EXPECT_EQ(app_->created_windows().size(), 2u);
-  EXPECT_FALSE(settings_page_ready.load());
+  EXPECT_FALSE(app_->app_state().settings->page_ready());
   EXPECT_TRUE(sleeper_.wait_for_sleeps(2));
 }
 
@@ -146,21 +147,22 @@ class Watchdog : public SettingsWindow {
  protected:
   void start() {
     window_ = std::make_shared<FakeWindow>("settings");
-    settings_page_ready.store(false);
-    thread_ = std::thread(settings_watchdog, window_, sleeper_.sleeper());
+    opener_ = std::make_shared<SettingsOpener>(sleeper_.sleeper());
+    thread_ = std::thread([this] { opener_->watchdog(window_); });
     ASSERT_TRUE(sleeper_.wait_for_sleeps(1));
   }
   void finish() {
     sleeper_.open();
     thread_.join();
   }
+  std::shared_ptr<SettingsOpener> opener_;
   std::shared_ptr<FakeWindow> window_;
   std::thread thread_;
 };
 
 TEST_F(Watchdog, AReadyPageWithinEightSecondsEndsItQuietly) {
   start();
-  settings_page_ready.store(true);
+  opener_->mark_page_ready();
   ASSERT_TRUE(sleeper_.step());
   finish();
   EXPECT_EQ(sleeper_.requested().size(), 1u);
@@ -192,7 +194,7 @@ TEST_F(Watchdog, AReportBetweenEightAndSixteenSecondsKeepsTheWindow) {
   start();
   ASSERT_TRUE(sleeper_.step());
   ASSERT_TRUE(sleeper_.wait_for_sleeps(2));
-  settings_page_ready.store(true);
+  opener_->mark_page_ready();
   finish();
   EXPECT_FALSE(window_->destroyed());
   EXPECT_EQ(window_->scripts().size(), 1u);

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "commands/app_state.h"
 #include "fakes/fake_app.h"
 #include "fakes/gated_sleeper.h"
 
@@ -14,9 +15,10 @@ using testing::FakeApp;
 using testing::FakeWindow;
 using testing::GatedSleeper;
 
-bool wait_until_idle(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+bool wait_until_idle(const WindowNudge& nudge,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (nudge_in_progress.load()) {
+  while (nudge.in_progress()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -34,7 +36,6 @@ std::vector<std::pair<int32_t, int32_t>> physical_moves(const FakeWindow& window
 class Nudge : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(wait_until_idle());
     app_ = std::make_shared<FakeApp>();
     pet_ = app_->add_window("main");
     pet_->set_outer_position({100, 200});
@@ -44,16 +45,20 @@ class Nudge : public ::testing::Test {
     EXPECT_TRUE(wait_until_idle());
   }
 
+  bool wait_until_idle() { return nibblet::wait_until_idle(*nudge_); }
+
+  GatedSleeper sleeper_;
+  std::shared_ptr<WindowNudge> nudge_ = std::make_shared<WindowNudge>(sleeper_.sleeper());
   std::shared_ptr<FakeApp> app_;
   std::shared_ptr<FakeWindow> pet_;
-  GatedSleeper sleeper_;
 };
 
 TEST_F(Nudge, SixMovesWithAPauseAfterEachThenBack) {
-  nudge_thread(pet_, [&](std::chrono::milliseconds pause) {
+  WindowNudge nudge([&](std::chrono::milliseconds pause) {
     EXPECT_EQ(pause, std::chrono::milliseconds(45));
     pet_->set_outer_position({999, 999});  // dragged meanwhile: the shake still ends where it began
   });
+  nudge.shake(pet_);
   const std::vector<std::pair<int32_t, int32_t>> expected = {
       {105, 200}, {95, 200}, {105, 200}, {95, 200}, {105, 200}, {95, 200}, {100, 200}};
   EXPECT_EQ(physical_moves(*pet_), expected);
@@ -61,11 +66,11 @@ TEST_F(Nudge, SixMovesWithAPauseAfterEachThenBack) {
 }
 
 TEST_F(Nudge, OneShakeAtATime) {
-  nudge_window(*app_, sleeper_.sleeper());
+  nudge_->start(*app_);
   ASSERT_TRUE(sleeper_.wait_for_sleeps(1));
-  EXPECT_TRUE(nudge_in_progress.load());
+  EXPECT_TRUE(nudge_->in_progress());
 
-  nudge_window(*app_, sleeper_.sleeper());  // dropped: a shake is running
+  nudge_->start(*app_);  // dropped: a shake is running
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(sleeper_.step());
   ASSERT_TRUE(wait_until_idle());
   EXPECT_EQ(physical_moves(*pet_).size(), 7u);
@@ -74,7 +79,7 @@ TEST_F(Nudge, OneShakeAtATime) {
   // Once the window is back, a new request shakes again.
   pet_->clear_calls();
   sleeper_.open();
-  nudge_window(*app_, sleeper_.sleeper());
+  nudge_->start(*app_);
   ASSERT_TRUE(wait_until_idle());
   EXPECT_EQ(physical_moves(*pet_).size(), 7u);
 }
@@ -82,7 +87,7 @@ TEST_F(Nudge, OneShakeAtATime) {
 TEST_F(Nudge, ConcurrentRequestsStartExactlyOneShake) {
   std::vector<std::thread> callers;
   for (int i = 0; i < 8; ++i) {
-    callers.emplace_back([&] { nudge_window(*app_, sleeper_.sleeper()); });
+    callers.emplace_back([&] { nudge_->start(*app_); });
   }
   for (auto& caller : callers) caller.join();
   ASSERT_TRUE(sleeper_.wait_for_sleeps(1));
@@ -94,11 +99,11 @@ TEST_F(Nudge, ConcurrentRequestsStartExactlyOneShake) {
 
 TEST_F(Nudge, WithoutAWindowOrItsPositionNothingMovesAndTheFlagClears) {
   auto empty = std::make_shared<FakeApp>();
-  nudge_window(*empty, sleeper_.sleeper());
-  EXPECT_FALSE(nudge_in_progress.load());
+  nudge_->start(*empty);
+  EXPECT_FALSE(nudge_->in_progress());
 
   pet_->fail("outer_position", "gone");
-  nudge_window(*app_, sleeper_.sleeper());
+  nudge_->start(*app_);
   ASSERT_TRUE(wait_until_idle());
   EXPECT_TRUE(physical_moves(*pet_).empty());
   EXPECT_TRUE(sleeper_.requested().empty());
@@ -107,18 +112,31 @@ TEST_F(Nudge, WithoutAWindowOrItsPositionNothingMovesAndTheFlagClears) {
 TEST_F(Nudge, FailedMovesDoNotStopTheShake) {
   pet_->fail("set_position_physical", "refused");
   int pauses = 0;
-  nudge_thread(pet_, [&](std::chrono::milliseconds) { ++pauses; });
+  WindowNudge([&](std::chrono::milliseconds) { ++pauses; }).shake(pet_);
   EXPECT_EQ(pauses, 6);
   EXPECT_EQ(physical_moves(*pet_).size(), 7u);
 }
 
 TEST_F(Nudge, AtTheEdgeOfTheCoordinateRangeTheOffsetStops) {
   pet_->set_outer_position({std::numeric_limits<int32_t>::max(), 0});
-  nudge_thread(pet_, [](std::chrono::milliseconds) {});
+  WindowNudge([](std::chrono::milliseconds) {}).shake(pet_);
   auto moves = physical_moves(*pet_);
   ASSERT_EQ(moves.size(), 7u);
   EXPECT_EQ(moves[0].first, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(moves[1].first, std::numeric_limits<int32_t>::max() - 5);
+}
+
+// The `nudge_window` command reaches the application's own nudge, with the sleeper it was built
+// with.
+TEST_F(Nudge, TheCommandShakesWithTheApplicationsNudge) {
+  app_->set_clocks(AppClocks{.sleep = sleeper_.sleeper()});
+  nudge_window(*app_);
+  ASSERT_TRUE(sleeper_.wait_for_sleeps(1));
+  EXPECT_TRUE(app_->app_state().nudge->in_progress());
+  EXPECT_FALSE(nudge_->in_progress());
+  sleeper_.open();
+  EXPECT_TRUE(nibblet::wait_until_idle(*app_->app_state().nudge));
+  EXPECT_EQ(physical_moves(*pet_).size(), 7u);
 }
 
 }  // namespace

@@ -17,13 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "app/debug_log.h"
 #include "commands/debug_dump.h"
-#include "commands/debug_log.h"
 #include "fakes/file_bytes.h"
 #include "platform/temp_dir.h"
+#include "state_machine/state_machine.h"
 
 namespace nibblet {
 namespace {
+
+// The status line of a machine that has seen nothing yet, as the dispatcher hands it in.
+std::string status_now() {
+  return StateMachine().status_line();
+}
 
 namespace fs = std::filesystem;
 
@@ -160,7 +166,7 @@ TEST_F(DebugFilesTest, LinesFromManyThreadsStayWhole) {
 
 TEST_F(DebugFilesTest, DumpWritesThePngAndTheStatusFile) {
   const uint64_t before = now_seconds();
-  Result<std::string> path = debug_dump("data:image/png;base64,iVBORw0KGgo=");
+  Result<std::string> path = debug_dump("data:image/png;base64,iVBORw0KGgo=", status_now());
   const uint64_t after = now_seconds();
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(path.value(), (dir_ / "nibblet_canvas.png").string());
@@ -169,6 +175,7 @@ TEST_F(DebugFilesTest, DumpWritesThePngAndTheStatusFile) {
   const std::string status = read_bytes(dir_ / "nibblet_debug.txt");
   const auto feed = status.find('\n');
   ASSERT_NE(feed, std::string::npos);
+  EXPECT_EQ(status.substr(0, feed), "state=none ms_since_input=0 listener_ok=true");
   EXPECT_EQ(status.rfind("state=", 0), 0u);
   EXPECT_NE(status.find(" ms_since_input="), std::string::npos);
   EXPECT_NE(status.substr(0, feed).find(" listener_ok="), std::string::npos);
@@ -181,7 +188,7 @@ TEST_F(DebugFilesTest, DumpWritesThePngAndTheStatusFile) {
 }
 
 TEST_F(DebugFilesTest, AnEmptyPayloadWritesAnEmptyPng) {
-  Result<std::string> path = debug_dump("data:image/png;base64,");
+  Result<std::string> path = debug_dump("data:image/png;base64,", status_now());
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_TRUE(fs::exists(dir_ / "nibblet_canvas.png"));
   EXPECT_EQ(fs::file_size(dir_ / "nibblet_canvas.png"), 0u);
@@ -189,8 +196,8 @@ TEST_F(DebugFilesTest, AnEmptyPayloadWritesAnEmptyPng) {
 }
 
 TEST_F(DebugFilesTest, ASecondDumpReplacesBothFiles) {
-  ASSERT_TRUE(debug_dump("data:image/png;base64,Zm9vYmFy").ok());
-  ASSERT_TRUE(debug_dump("data:image/png;base64,Zg==").ok());
+  ASSERT_TRUE(debug_dump("data:image/png;base64,Zm9vYmFy", status_now()).ok());
+  ASSERT_TRUE(debug_dump("data:image/png;base64,Zg==", status_now()).ok());
   EXPECT_EQ(read_bytes(dir_ / "nibblet_canvas.png"), "f");
   EXPECT_EQ(split_lines(read_bytes(dir_ / "nibblet_debug.txt")).size(), 2u);
 }
@@ -209,7 +216,7 @@ TEST_F(DebugFilesTest, BadInputIsRejectedWithoutWritingAFile) {
       {"data:image/png;base64," + std::string(kMaxDumpDataUrlBytes, 'A'), "data url too large"},
   };
   for (const auto& [data_url, message] : cases) {
-    Result<std::string> path = debug_dump(data_url);
+    Result<std::string> path = debug_dump(data_url, status_now());
     ASSERT_FALSE(path.ok()) << data_url.substr(0, 40);
     EXPECT_EQ(path.error(), message);
     EXPECT_TRUE(no_files()) << data_url.substr(0, 40);
@@ -218,14 +225,14 @@ TEST_F(DebugFilesTest, BadInputIsRejectedWithoutWritingAFile) {
 
 TEST_F(DebugFilesTest, AnUnwritableTempFolderRejectsWithTheSystemText) {
   setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
-  Result<std::string> path = debug_dump("data:image/png;base64,Zg==");
+  Result<std::string> path = debug_dump("data:image/png;base64,Zg==", status_now());
   ASSERT_FALSE(path.ok());
   EXPECT_EQ(path.error(), std::generic_category().message(ENOENT));
 }
 
 TEST_F(DebugFilesTest, AFailedStatusFileKeepsTheNewPng) {
   fs::create_directory(dir_ / "nibblet_debug.txt");  // the status file's name is taken
-  Result<std::string> path = debug_dump("data:image/png;base64,Zg==");
+  Result<std::string> path = debug_dump("data:image/png;base64,Zg==", status_now());
   ASSERT_FALSE(path.ok());
   EXPECT_EQ(path.error(), std::generic_category().message(EISDIR));
   EXPECT_EQ(read_bytes(dir_ / "nibblet_canvas.png"), "f");
@@ -235,7 +242,7 @@ TEST_F(DebugFilesTest, APathThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   const fs::path odd = dir_ / "caf\xE9";
   fs::create_directory(odd);
   setenv("TMPDIR", odd.c_str(), 1);
-  Result<std::string> path = debug_dump("data:image/png;base64,");
+  Result<std::string> path = debug_dump("data:image/png;base64,", status_now());
   ASSERT_TRUE(path.ok()) << path.error();
   EXPECT_EQ(path.value(), dir_.string() + "/caf\xEF\xBF\xBD/nibblet_canvas.png");
   EXPECT_TRUE(fs::exists(odd / "nibblet_canvas.png"));
@@ -268,8 +275,8 @@ const Writer kWriters[] = {
        append_debug_log("a line");
        return true;  // the log reports nothing
      }},
-    {"nibblet_canvas.png", [] { return debug_dump(kTinyPng).ok(); }},
-    {"nibblet_debug.txt", [] { return debug_dump(kTinyPng).ok(); }},
+    {"nibblet_canvas.png", [] { return debug_dump(kTinyPng, "state=none").ok(); }},
+    {"nibblet_debug.txt", [] { return debug_dump(kTinyPng, "state=none").ok(); }},
 };
 
 TEST_F(DebugFilesTest, ALinkPlantedAtANameIsNeverWrittenThrough) {
@@ -300,7 +307,7 @@ TEST_F(DebugFilesTest, AFifoAtANameNeverBlocks) {
 
 TEST_F(DebugFilesTest, NewFilesAreReadableByTheirOwnerOnly) {
   append_debug_log("a line");
-  ASSERT_TRUE(debug_dump(kTinyPng).ok());
+  ASSERT_TRUE(debug_dump(kTinyPng, "state=none").ok());
   for (const Writer& writer : kWriters) {
     EXPECT_EQ(fs::status(dir_ / writer.file).permissions(),
               fs::perms::owner_read | fs::perms::owner_write)

@@ -1,6 +1,7 @@
 // The manifest as the framework reads it, and the grant that follows from it.
 #include <gtest/gtest.h>
 
+#include "app/version.h"
 #include "framework/context.h"
 
 namespace nibblet::framework {
@@ -11,7 +12,8 @@ TEST(Context, EmbeddedManifestGivesThePetWindowAndTheGrant) {
   ASSERT_TRUE(context) << context.error();
   const Context& c = context.value();
   EXPECT_EQ(c.identifier, "com.nibblet.app");
-  EXPECT_EQ(c.version, "1.2.0");
+  EXPECT_EQ(c.version, kAppVersion) << "the manifest carries the project version";
+  EXPECT_EQ(c.version, NIBBLET_PROJECT_VERSION);
   ASSERT_EQ(c.windows.size(), 1u);
   const WindowConfig& main = c.windows[0].config;
   EXPECT_TRUE(c.windows[0].create);

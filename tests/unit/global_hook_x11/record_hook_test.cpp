@@ -17,14 +17,7 @@
 #include "fakes/hook_event_recorder.h"
 #include "global_hook/hook_listener.h"
 #include "global_hook/key_table.h"
-#include "state_machine/state_machine.h"
-
-// Last: Xlib defines macros (Status, None, Bool) that clash with names above.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XKBstr.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "global_hook/x11/xlib.h"
 
 namespace nibblet {
 namespace {
@@ -280,10 +273,14 @@ TEST(WithoutRecord, OpeningFailsWithKeyHookError2) {
 }
 
 TEST(WithoutRecord, TheListenerReportsAndReturns) {
-  ASSERT_TRUE(listener_ok.load());
-  std::thread hook_thread([] { run_hook_listener([](const HookEvent&) {}); });
+  std::vector<std::string> reports;
+  std::thread hook_thread([&reports] {
+    run_hook_listener([](const HookEvent&) {},
+                      [&reports](std::string message) { reports.push_back(std::move(message)); });
+  });
   hook_thread.join();  // returns instead of waiting: nothing to wait on
-  EXPECT_FALSE(listener_ok.load());
+  EXPECT_EQ(reports, std::vector<std::string>{
+                         hook_listener_failure_message({HookListenError::Kind::KeyHookError, 2})});
 }
 
 }  // namespace

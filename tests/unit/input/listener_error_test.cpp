@@ -5,29 +5,26 @@
 #include "fakes/fake_app.h"
 #include "global_hook/hook_listen_error.h"
 #include "state_machine/state_machine.h"
-#include "state_machine/state_machine_testing.h"
 
 namespace nibblet {
 namespace {
 
-// One test: the handle slot is filled once per process and never emptied.
 TEST(ReportListenerError, ClearsTheFlagAndTellsThePetWindowThenTheSettingsWindow) {
   const std::string message =
       hook_listener_failure_message({HookListenError::Kind::KeyHookError, 5});
   ASSERT_EQ(message, "Windows 全局钩子异常: KeyHookError(5)");
 
-  // Before the handle is published there is nobody to tell, but the flag still falls.
-  ASSERT_EQ(app_handle_cell(), nullptr);
-  listener_ok = true;
-  report_listener_error(message);
-  EXPECT_FALSE(listener_ok.load());
+  // Before a handle is attached there is nobody to tell, but the flag still falls.
+  StateMachine machine;
+  report_listener_error(machine, message);
+  EXPECT_FALSE(machine.listener_ok());
 
   auto app = std::make_shared<testing::FakeApp>();
   app->fail_emit("no window with this label");  // failures change nothing
-  state_machine_testing::fill_app_handle_cell(app);
-  listener_ok = true;
-  report_listener_error(message);
-  EXPECT_FALSE(listener_ok.load());
+  machine.attach(app);
+  machine.set_listener_ok(true);
+  report_listener_error(machine, message);
+  EXPECT_FALSE(machine.listener_ok());
   const auto events = app->events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].label, "main");

@@ -230,14 +230,15 @@ class WithGatedWatchdog : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::clear_debug_log();
-    testing::gate_settings_watchdogs(watchdog_);
+    testing::gate_settings_watchdogs(*app_, watchdog_);
   }
-  void TearDown() override { testing::release_settings_watchdogs(watchdog_); }
+  void TearDown() override { testing::release_settings_watchdogs(*app_, watchdog_); }
+  std::shared_ptr<FakeApp> app_ = std::make_shared<FakeApp>();
   testing::GatedSleeper watchdog_;
 };
 
 TEST_F(WithGatedWatchdog, TheRealWaiterThreadOpensTheSettingsWindowForASignal) {
-  auto app = std::make_shared<FakeApp>();
+  auto app = app_;
   app->set_app_state(std::filesystem::temp_directory_path() / "unused-config.json", AppConfig{});
   auto event = std::make_shared<ScriptedEvent>(std::deque<bool>{true, false});
 
@@ -258,7 +259,7 @@ TEST_F(WithGatedWatchdog, TheRealWaiterThreadOpensTheSettingsWindowForASignal) {
 }
 
 TEST_F(WithGatedWatchdog, AutoSettingsWaitsFourSecondsThenOpensOnItsOwnThread) {
-  auto app = std::make_shared<FakeApp>();
+  auto app = app_;
   testing::GatedSleeper delay;
   std::thread thread(auto_settings_thread, app, delay.sleeper());
   ASSERT_TRUE(delay.wait_for_sleeps(1));
@@ -270,7 +271,7 @@ TEST_F(WithGatedWatchdog, AutoSettingsWaitsFourSecondsThenOpensOnItsOwnThread) {
 }
 
 TEST_F(WithGatedWatchdog, AFailedAutoOpenIsNotLoggedAgain) {
-  auto app = std::make_shared<FakeApp>();
+  auto app = app_;
   app->fail_create_window("no display");
   auto_settings_thread(app, [](std::chrono::milliseconds) {});
   EXPECT_EQ(testing::debug_log_lines(),

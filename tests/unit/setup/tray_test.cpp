@@ -40,11 +40,11 @@ class Tray : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     app_ = std::make_shared<ExitObservingApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
-    testing::gate_settings_watchdogs(sleeper_);
+    testing::gate_settings_watchdogs(*app_, sleeper_);
     reset_quit_for_testing();
   }
   void TearDown() override {
-    testing::release_settings_watchdogs(sleeper_);
+    testing::release_settings_watchdogs(*app_, sleeper_);
     std::filesystem::remove_all(dir_);
   }
 

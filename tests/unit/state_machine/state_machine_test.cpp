@@ -7,52 +7,39 @@
 #include <thread>
 #include <vector>
 
+#include "commands/app_state.h"
 #include "fakes/fake_app.h"
-#include "state_machine/state_machine_testing.h"
+#include "fakes/gated_sleeper.h"
 
 namespace nibblet {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeApp;
-namespace seam = state_machine_testing;
 
 // A monotonic clock that moves only when a test says so.
-std::atomic<int64_t> fake_now_ns{1'000'000'000};
-std::chrono::steady_clock::time_point fake_now() {
-  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(fake_now_ns.load()));
-}
-void advance(std::chrono::nanoseconds by) {
-  fake_now_ns += by.count();
-}
+class FakeClock {
+ public:
+  MonotonicClock clock() {
+    return [this] { return std::chrono::steady_clock::time_point(now_.load()); };
+  }
+  void advance(std::chrono::nanoseconds by) { now_ = now_.load() + by; }
 
-std::atomic<int> position_saves{0};
-void count_position_save(framework::AppHandle&) {
-  ++position_saves;
-}
-
-// The handle slot is filled once per process, so every test shares one fake application.
-FakeApp& shared_app() {
-  static std::shared_ptr<FakeApp> app = [] {
-    auto created = std::make_shared<FakeApp>();
-    seam::fill_app_handle_cell(created);
-    return created;
-  }();
-  return *app;
-}
+ private:
+  std::atomic<std::chrono::nanoseconds> now_{1s};
+};
 
 class StateMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    seam::set_monotonic_clock(&fake_now);
-    seam::reset();
-    app().clear_events();
+    app_->set_clocks(AppClocks{.clock = clock_.clock()});
+    machine().attach(app_);
     set_idle_timeout(4);
-    position_saves = 0;
   }
-  void TearDown() override { seam::set_monotonic_clock(nullptr); }
 
-  FakeApp& app() { return shared_app(); }
+  FakeApp& app() { return *app_; }
+  StateMachine& machine() { return *app_->app_state().state_machine; }
+  void advance(std::chrono::nanoseconds by) { clock_.advance(by); }
 
   void set_idle_timeout(uint32_t seconds) {
     AppState& state = app().app_state();
@@ -60,14 +47,27 @@ class StateMachineTest : public ::testing::Test {
     state.config.idle_timeout_secs = seconds;
   }
 
+  // What the program's ticker reads and calls: the live timeout, a counted position save.
+  TickerHooks hooks() {
+    return {[this] { return app().app_state().config_copy().idle_timeout_secs; },
+            [this](framework::AppHandle& handle) {
+              EXPECT_EQ(&handle, static_cast<framework::AppHandle*>(app_.get()));
+              ++position_saves;
+            }};
+  }
+
   // Advances the clock by one period and runs one tick.
   void tick() {
     advance(100ms);
-    ASSERT_TRUE(seam::tick(&count_position_save));
+    ASSERT_TRUE(machine().tick(hooks()));
   }
   void ticks(int count) {
     for (int i = 0; i < count; ++i) tick();
   }
+
+  void mark_input() { machine().mark_input(); }
+  void set_state(PetState state) { machine().set_state(state); }
+  std::string status_line() { return machine().status_line(); }
 
   // The states sent so far, in order; every one went to `main` as {"state": name}.
   std::vector<std::string> sent_states() {
@@ -79,6 +79,10 @@ class StateMachineTest : public ::testing::Test {
     }
     return states;
   }
+
+  FakeClock clock_;
+  std::shared_ptr<FakeApp> app_ = std::make_shared<FakeApp>();
+  int position_saves = 0;
 };
 
 struct ChooseCase {
@@ -213,7 +217,7 @@ TEST_F(StateMachineTest, AFailedSendKeepsTheNewState) {
 TEST_F(StateMachineTest, ChangesFromManyThreadsAreSentInOrder) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([this, t] {
       for (int i = 0; i < 2000; ++i) set_state(static_cast<PetState>((i + t) % 3));
     });
   }
@@ -238,25 +242,64 @@ TEST_F(StateMachineTest, StatusLineCountsWholeMillisecondsSinceTheLastInput) {
 }
 
 TEST_F(StateMachineTest, StatusLineShowsAFailedListener) {
-  listener_ok = false;
+  machine().set_listener_ok(false);
   const std::string line = status_line();
-  listener_ok = true;
   EXPECT_EQ(line, "state=none ms_since_input=0 listener_ok=false");
 }
 
-TEST_F(StateMachineTest, TheHandleSlotKeepsTheFirstHandle) {
+TEST_F(StateMachineTest, TheFirstAttachedHandleStays) {
   auto other = std::make_shared<FakeApp>();
-  seam::fill_app_handle_cell(other);
-  EXPECT_EQ(app_handle_cell().get(), static_cast<framework::AppHandle*>(&app()));
+  EXPECT_FALSE(machine().attach(other));
+  EXPECT_EQ(machine().app_handle().get(), static_cast<framework::AppHandle*>(&app()));
 }
 
-// The real ticker and its thread, in a child process of their own: the slot and the ticker live
-// as long as the process. Exits 0 when "busy" and then "daze" arrive.
+TEST(StateMachine, BeforeAHandleIsAttachedATickIsNotCountedAndNothingIsSent) {
+  StateMachine machine;
+  int saves = 0;
+  const TickerHooks hooks{[] { return 0u; }, [&](framework::AppHandle&) { ++saves; }};
+  for (int i = 0; i < 100; ++i) EXPECT_FALSE(machine.tick(hooks));
+  EXPECT_EQ(saves, 0);
+  machine.set_state(PetState::kDaze);
+  EXPECT_EQ(machine.status_line(), "state=daze ms_since_input=0 listener_ok=true");
+}
+
+TEST(StateMachine, EachMachineKeepsItsOwnState) {
+  auto first = std::make_shared<FakeApp>();
+  auto second = std::make_shared<FakeApp>();
+  first->app_state().state_machine->attach(first);
+  second->app_state().state_machine->attach(second);
+  first->app_state().state_machine->set_state(PetState::kMuyu);
+  first->app_state().state_machine->set_listener_ok(false);
+  EXPECT_EQ(first->events_named("pet://state").size(), 1u);
+  EXPECT_TRUE(second->events().empty());
+  EXPECT_EQ(second->app_state().state_machine->status_line(),
+            "state=none ms_since_input=0 listener_ok=true");
+}
+
+// The ticker thread on a gated sleeper: a tick after each sleep of 100 ms, none before the first.
+TEST_F(StateMachineTest, TheTickerTicksAfterEachSleepOnTheMachinesSleeper) {
+  testing::GatedSleeper gate;
+  app_->set_clocks(AppClocks{.clock = clock_.clock(), .sleep = gate.sleeper()});
+  start_state_ticker(app_->app_state().state_machine, app_, hooks());
+  ASSERT_TRUE(gate.wait_for_sleeps(1));
+  EXPECT_TRUE(sent_states().empty());
+  ASSERT_TRUE(gate.step());
+  ASSERT_TRUE(gate.wait_for_sleeps(2));
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"busy"});
+  advance(400ms);
+  ASSERT_TRUE(gate.step());
+  ASSERT_TRUE(gate.wait_for_sleeps(3));
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "daze"}));
+  EXPECT_EQ(gate.requested(), std::vector<std::chrono::milliseconds>(3, 100ms));
+  // The thread stays asleep on the gate for the rest of the process and ticks no more.
+}
+
+// The real ticker and its thread, in a child process of their own: the ticker lives as long as
+// the process. Exits 0 when "busy" and then "daze" arrive.
 [[noreturn]] void run_real_ticker_and_exit() {
-  // Before the slot is filled a tick does nothing and is not counted.
-  if (seam::tick(&count_position_save)) std::_Exit(3);
   auto app = std::make_shared<FakeApp>();
-  start_state_machine(app);
+  start_state_ticker(app->app_state().state_machine, app,
+                     {[] { return 4u; }, [](framework::AppHandle&) {}});
   const bool busy = app->wait_for_events("pet://state", 1, 2s);
   const bool daze = app->wait_for_events("pet://state", 2, 2s);
   const auto events = app->events_named("pet://state");

@@ -1,4 +1,5 @@
-// The debug log in the temporary folder, and the time stamps of its lines.
+// The debug log in the temporary folder, and the time stamps of its lines. Every floor may log;
+// the platform floor, which owns the files and the clock, writes it (platform/debug_log.cpp).
 #pragma once
 
 #include <string>

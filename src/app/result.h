@@ -6,6 +6,11 @@
 #include <utility>
 #include <variant>
 
+// Xlib defines Status as a macro for int. The X11 code includes Xlib through
+// global_hook/x11/xlib.h, which removes the macro after it; removing it here too covers Xlib
+// included before this file, so that neither order renames the class below.
+#undef Status
+
 namespace nibblet {
 
 struct Error {

@@ -1,4 +1,4 @@
-#include "commands/debug_log.h"
+#include "app/debug_log.h"
 
 #include <string>
 

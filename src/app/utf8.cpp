@@ -1,4 +1,4 @@
-#include "config/utf8.h"
+#include "app/utf8.h"
 
 #include <cstdint>
 

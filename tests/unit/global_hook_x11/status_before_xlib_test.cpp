@@ -1,0 +1,10 @@
+// Xlib included second: this file compiles only while that order renames neither Status.
+// clang-format off
+#include "app/result.h"
+#include "global_hook/x11/xlib.h"
+// clang-format on
+#include "unit/global_hook_x11/xlib_names_check.h"
+
+TEST(XlibNames, ResultFirst) {
+  nibblet::testing::expect_status_and_xstatus_apart();
+}
