@@ -116,6 +116,12 @@ mean_alpha() { /usr/bin/convert "$1" -alpha on -crop "$2" +repage -alpha extract
 # mean_level FILE WxH+X+Y: the mean brightness (0 to 1) of a region of a picture.
 mean_level() { /usr/bin/convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:mean]" info:; }
 
+# count_colour FILE COLOUR FUZZ%: how many pixels lie within FUZZ percent of COLOUR (not for black).
+count_colour() {
+  /usr/bin/convert "$1" -alpha off -fuzz "$3%" -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+
 # at_least A B: true when the decimal A >= B.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 

@@ -48,6 +48,20 @@ export function blinkAt(t) {
   return ph >= BLINK_LENGTH ? 0 : Math.sin((Math.PI * ph) / BLINK_LENGTH);
 }
 
+// How hard a face strains while typing at an intensity of 0..1: never below 0.55.
+export function typingStrain(intensity) {
+  return 0.55 + 0.45 * clamp01(finiteOr0(intensity));
+}
+
+// The sweat drop's size while typing: none up to intensity 0.265, full at 1. The threshold is
+// compared on the intensity itself, since (0.265 - 0.25) / 0.75 comes out a hair above 0.02.
+const SWEAT_FROM = 0.265;
+export const SWEAT_MIN = 0.02;
+export function typingSweat(intensity) {
+  const it = clamp01(finiteOr0(intensity));
+  return it > SWEAT_FROM ? clamp01((it - 0.25) / 0.75) : 0;
+}
+
 // Head motion of the actions that move by a rule of their own rather than a fixed offset.
 const HEAD_MOTION = {
   peek: (a, k, env) => ({ rot: a.side * 0.115 * env, dx: a.side * 0.012 * env, dy: 0.004 * env }),
@@ -61,11 +75,12 @@ const HEAD_MOTION = {
 // The idle act of a daze: each entry into daze (idleEpoch) plays the next action of `actions`, in
 // order, once, after the lead; null before it starts and after it ends.
 export function dazeAction(actions, stateAge, idleEpoch) {
-  const local = finiteOr0(stateAge) - DAZE_LEAD;
-  if (local < 0) return null;
+  const age = finiteOr0(stateAge);
+  if (age < DAZE_LEAD) return null;
   const a = actions[wrap(Math.trunc(finiteOr0(idleEpoch)), actions.length)];
-  if (local >= a.dur) return null;
-  const k = local / a.dur;
+  // Compared on the age itself: (0.7 + dur) - 0.7 can come out a hair below dur.
+  if (age >= DAZE_LEAD + a.dur) return null;
+  const k = (age - DAZE_LEAD) / a.dur;
   const env = bump(k);
   const side = a.side ?? 0;
   const rule = HEAD_MOTION[a.id];
