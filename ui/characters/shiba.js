@@ -1,0 +1,809 @@
+// The shiba: a tan dog with a big pear-shaped head that bulges at the cheeks, upright rounded ears, a
+// cream muzzle that runs down the chin into a white chest, and a face that plays small expressions
+// while the pet is idle. Every frame follows from the call's arguments; the only thing kept is a
+// detached drawing context for point-in-path tests.
+//
+// The face is decided as a set of expression values first (`shibaExpression`) and then drawn from
+// them (`shibaFace`), so every look is a handful of numbers rather than a drawing of its own.
+import { TAU, blob, blobPath } from '../draw-kit.js';
+import {
+  GLANCE_THRESHOLD,
+  SWEAT_MIN,
+  blinkAt,
+  clamp01,
+  dazeAction as playDaze,
+  disc,
+  ellipseFill,
+  fillWith,
+  finiteOr0,
+  muyuAction,
+  strokeQuad,
+  strokeTraced,
+  sweatDrop,
+  typingStrain,
+  typingSweat,
+} from './face-kit.js';
+
+export { muyuAction };
+
+export const STYLE = Object.freeze({
+  body: '#eed79d',
+  ink: '#111111',
+  muzzle: '#fffdf6',
+  earInner: '#dcb878',
+  nose: '#141414',
+  mouth: '#5b2b26',
+  tongue: '#e88f8f',
+});
+
+// The head is drawn bigger than the renderer's head size, for a chubbier face.
+const HEAD_SCALE_X = 1.16;
+const HEAD_SCALE_Y = 1.08;
+const HEAD_SEED = 1.9;
+const SIDES = [-1, 1];
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+const rgba = (r, g, b, a) => `rgba(${r}, ${g}, ${b}, ${a.toFixed(3)})`;
+
+// ---- head outline -------------------------------------------------------------------------------
+
+const HEAD_POINTS = 40;
+
+// A pear-shaped outline: the cheeks bulge below the centre, the crown narrows a little and the
+// temples just above the eye line are dented. The cheeks widen the head, never lengthen it.
+export function shibaHeadShape(yOff, rx, ry, seed) {
+  const path = new Path2D();
+  for (let i = 0; i <= HEAD_POINTS; i += 1) {
+    const a = (i / HEAD_POINTS) * TAU;
+    const s = Math.sin(a);
+    const c = Math.cos(a);
+    const cheek =
+      1 +
+      0.085 * Math.exp(-(((s - 0.45) / 0.5) ** 2)) -
+      0.03 * Math.max(0, -s) -
+      0.045 * Math.exp(-(((s + 0.15) / 0.16) ** 2));
+    const k = 1 + 0.018 * Math.sin(3 * a + seed) + 0.012 * Math.sin(5 * a + 1.7 * seed);
+    const x = c * rx * cheek * k;
+    const y = yOff + s * ry * k;
+    if (i === 0) path.moveTo(x, y);
+    else path.lineTo(x, y);
+  }
+  path.closePath();
+  return path;
+}
+
+function inkShape(ctx, path, fill, lw, ink) {
+  ctx.save();
+  ctx.fillStyle = fill;
+  ctx.fill(path);
+  ctx.strokeStyle = ink;
+  ctx.lineWidth = lw;
+  ctx.lineJoin = 'round';
+  ctx.stroke(path);
+  ctx.restore();
+}
+
+// ---- ears ---------------------------------------------------------------------------------------
+
+// A detached context with the identity transform: a canvas's point-in-path test runs the path
+// through the current transform but not the point, so the head path and the ear points, both in
+// head-frame units, are compared here rather than on the drawing context.
+let probeCtx = null;
+
+function probe() {
+  if (probeCtx) return probeCtx;
+  if (typeof document !== 'undefined' && typeof document.createElement === 'function') {
+    probeCtx = document.createElement('canvas').getContext('2d');
+  } else if (typeof OffscreenCanvas === 'function') {
+    probeCtx = new OffscreenCanvas(1, 1).getContext('2d');
+  }
+  return probeCtx;
+}
+
+export function pointInHead(head, x, y) {
+  return probe().isPointInPath(head, x, y);
+}
+
+function quadAt(p0, p1, p2, t) {
+  const s = 1 - t;
+  return { x: s * s * p0.x + 2 * s * t * p1.x + t * t * p2.x, y: s * s * p0.y + 2 * s * t * p1.y + t * t * p2.y };
+}
+
+// Splits the quadratic p0 → p1 → p2 at t: the first part is p0 → q0 → end, the second end → q1 → p2.
+export function quadSplit(p0, p1, p2, t) {
+  const q0 = { x: p0.x + (p1.x - p0.x) * t, y: p0.y + (p1.y - p0.y) * t };
+  const q1 = { x: p1.x + (p2.x - p1.x) * t, y: p1.y + (p2.y - p1.y) * t };
+  return { q0, q1, end: { x: q0.x + (q1.x - q0.x) * t, y: q0.y + (q1.y - q0.y) * t } };
+}
+
+const CROSSING_STEPS = 24;
+const CROSSING_BISECTIONS = 8;
+
+// Where the quadratic p0 → p1 → p2 (p0 at the ear's tip end) first crosses the head outline, as a
+// curve parameter; 1 when it never does.
+export function earCrossing(head, p0, p1, p2) {
+  const inside = (t) => {
+    const p = quadAt(p0, p1, p2, t);
+    return pointInHead(head, p.x, p.y);
+  };
+  let prevT = 0;
+  let prev = inside(0);
+  for (let i = 1; i <= CROSSING_STEPS; i += 1) {
+    const t = i / CROSSING_STEPS;
+    const here = inside(t);
+    if (here !== prev) {
+      let lo = prevT;
+      let hi = t;
+      for (let j = 0; j < CROSSING_BISECTIONS; j += 1) {
+        const mid = (lo + hi) / 2;
+        if (inside(mid) === prev) lo = mid;
+        else hi = mid;
+      }
+      return (lo + hi) / 2;
+    }
+    prevT = t;
+  }
+  return 1;
+}
+
+const pt = (x, y) => ({ x, y });
+
+function earPoints(side, w, h, tipY, tipDx) {
+  return {
+    innerBase: pt(side * 0.046 * w, -0.134 * h),
+    innerCtrl: pt(side * 0.072 * w, -0.198 * h),
+    tipInner: pt(side * 0.094 * w + 0.9 * tipDx, tipY + 0.03 * h),
+    tipCtrl: pt(side * 0.122 * w + tipDx, tipY - 0.004 * h),
+    tipOuter: pt(side * 0.152 * w + 0.8 * tipDx, tipY + 0.018 * h),
+    outerCtrl: pt(side * 0.174 * w, -0.194 * h),
+    outerBase: pt(side * 0.184 * w, -0.092 * h),
+    rootCtrl: pt(side * 0.12 * w, -0.112 * h),
+  };
+}
+
+// One upright ear, drawn over the head: its fill hides the head's outline at the root, its outline
+// is stroked only where it lies outside the head, and the inner ear never reaches into the face.
+export function shibaEar(ctx, C, side, w, h, u, tipY, head, tipDx = 0) {
+  const E = earPoints(side, w, h, tipY, tipDx);
+  ctx.save();
+  ctx.beginPath();
+  ctx.moveTo(E.innerBase.x, E.innerBase.y);
+  ctx.quadraticCurveTo(E.innerCtrl.x, E.innerCtrl.y, E.tipInner.x, E.tipInner.y);
+  ctx.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipOuter.x, E.tipOuter.y);
+  ctx.quadraticCurveTo(E.outerCtrl.x, E.outerCtrl.y, E.outerBase.x, E.outerBase.y);
+  ctx.quadraticCurveTo(E.rootCtrl.x, E.rootCtrl.y, E.innerBase.x, E.innerBase.y);
+  ctx.closePath();
+  fillWith(ctx, C.body);
+
+  const outer = quadSplit(E.tipOuter, E.outerCtrl, E.outerBase, earCrossing(head, E.tipOuter, E.outerCtrl, E.outerBase));
+  const inner = quadSplit(E.tipInner, E.innerCtrl, E.innerBase, earCrossing(head, E.tipInner, E.innerCtrl, E.innerBase));
+  strokeTraced(ctx, C.ink, 4 * u, () => {
+    ctx.moveTo(outer.end.x, outer.end.y);
+    ctx.quadraticCurveTo(outer.q0.x, outer.q0.y, E.tipOuter.x, E.tipOuter.y);
+    ctx.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipInner.x, E.tipInner.y);
+    ctx.quadraticCurveTo(inner.q0.x, inner.q0.y, inner.end.x, inner.end.y);
+  });
+
+  const outside = new Path2D();
+  outside.rect(-2 * w, -2 * h, 5 * w, 5 * h);
+  outside.addPath(head);
+  ctx.clip(outside, 'evenodd');
+  ctx.beginPath();
+  ctx.moveTo(side * 0.066 * w, -0.134 * h);
+  ctx.quadraticCurveTo(side * 0.086 * w, -0.188 * h, side * 0.102 * w + 0.75 * tipDx, tipY + 0.052 * h);
+  ctx.quadraticCurveTo(side * 0.122 * w + 0.85 * tipDx, tipY + 0.024 * h, side * 0.144 * w + 0.75 * tipDx, tipY + 0.04 * h);
+  ctx.quadraticCurveTo(side * 0.164 * w, -0.18 * h, side * 0.172 * w, -0.108 * h);
+  ctx.quadraticCurveTo(side * 0.12 * w, -0.118 * h, side * 0.066 * w, -0.134 * h);
+  ctx.closePath();
+  fillWith(ctx, C.earInner);
+  ctx.restore();
+}
+
+// The ear tips' height: lower in muyu, folded back while typing (more the harder), and moved by
+// the idle acts that prick or sag them.
+const EAR_LIFT = { peek: -0.012, smug: -0.008, yawn: 0.035, muyuPeek: -0.01 };
+
+export function earTipY(h, muyu, daze, intensity, act) {
+  let y = (muyu ? -0.215 : -0.258) * h;
+  if (!muyu && !daze) y += 0.008 * h * (0.4 + 0.6 * clamp01(finiteOr0(intensity)));
+  if (act && EAR_LIFT[act.id] !== undefined) y += EAR_LIFT[act.id] * h * finiteOr0(act.env);
+  return y;
+}
+
+// The sideways swing of the right ear's tip during `earFlick` (the left one mirrors it).
+export function earFlickDx(w, act) {
+  if (!act || act.id !== 'earFlick') return 0;
+  return Math.sin(6 * Math.PI * finiteOr0(act.k)) * finiteOr0(act.env) * 0.03 * w;
+}
+
+// ---- neck and chest -----------------------------------------------------------------------------
+
+const DESK_EDGE = 0.635;
+const BODY_POINTS = 40;
+
+// A scene point in the scaled head frame.
+function sceneToLocal(headAt, x, y) {
+  const dx = x - headAt.x;
+  const dy = y - headAt.y;
+  const c = Math.cos(headAt.rot);
+  const s = Math.sin(headAt.rot);
+  return { x: (dx * c + dy * s) / HEAD_SCALE_X, y: (-dx * s + dy * c) / HEAD_SCALE_Y };
+}
+
+function polygonPath(points) {
+  const path = new Path2D();
+  points.forEach((p, i) => (i === 0 ? path.moveTo(p.x, p.y) : path.lineTo(p.x, p.y)));
+  path.closePath();
+  return path;
+}
+
+// The body's wobbly outline (the drawing kit's wobble) in the head frame.
+function bodyInHeadFrame(headAt, body) {
+  const cr = Math.cos(body.rot);
+  const sr = Math.sin(body.rot);
+  const points = [];
+  for (let i = 0; i <= BODY_POINTS; i += 1) {
+    const a = (i / BODY_POINTS) * TAU;
+    const k = 1 + 0.02 * Math.sin(3 * a + body.seed) + 0.013 * Math.sin(5 * a + 1.7 * body.seed);
+    const px = body.rx * k * Math.cos(a);
+    const py = body.ry * k * Math.sin(a);
+    points.push(sceneToLocal(headAt, body.x + px * cr - py * sr, body.y + px * sr + py * cr));
+  }
+  return polygonPath(points);
+}
+
+// Where the body lies behind the head above the desk, the head's outline is painted over with fur
+// so head and body read as one piece, and a white strip under the chin joins muzzle and chest.
+function drawNeck(ctx, C, w, h, u, head, headAt, body) {
+  const above = polygonPath(
+    [
+      [headAt.x - 2 * w, DESK_EDGE * h],
+      [headAt.x + 2 * w, DESK_EDGE * h],
+      [headAt.x + 2 * w, -2 * h],
+      [headAt.x - 2 * w, -2 * h],
+    ].map(([x, y]) => sceneToLocal(headAt, x, y)),
+  );
+  ctx.save();
+  ctx.clip(bodyInHeadFrame(headAt, body));
+  ctx.clip(above);
+  ctx.strokeStyle = C.body;
+  ctx.lineWidth = 5.6 * u;
+  ctx.lineJoin = 'round';
+  ctx.stroke(head);
+  blobPath(ctx, 0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3);
+  fillWith(ctx, C.muzzle);
+  ctx.restore();
+}
+
+// The white chest on the body; the desk and arms drawn afterwards cover its lower part.
+function drawBodyDetail(ctx, w, h, u, detail) {
+  const body = detail && detail.body;
+  if (!body || !body.path) return;
+  ctx.save();
+  ctx.clip(body.path);
+  blobPath(ctx, body.x, body.y - 0.01 * h, 0.168 * w, 0.15 * h, body.rot, 5.4);
+  fillWith(ctx, STYLE.muzzle);
+  ctx.restore();
+}
+
+// ---- idle actions -------------------------------------------------------------------------------
+
+// One per entry into daze, in this order. Actions without a `face` make their expression by id
+// (shibaExpression); those without a head offset move by a rule of their own (face-kit).
+export const ACTIONS = Object.freeze([
+  { id: 'happy', label: '开心', dur: 1.6, side: 1, rot: 0.03, dy: -0.003, face: { eyes: 'happy', mouth: 'grin', open: 0.32, blush: 0.5 } },
+  { id: 'laugh', label: '大笑', dur: 1.8, side: -1, rot: -0.035, dy: -0.007, face: { eyes: 'happy', mouth: 'grin', open: 1.0, blush: 0.6 } },
+  { id: 'smug', label: '得意', dur: 1.8, side: 1 },
+  { id: 'yawn', label: '困倦', dur: 2.5, side: 0 },
+  { id: 'peek', label: '单眼偷瞄', dur: 2.0, side: 1 },
+  { id: 'wink', label: '眨眼放电', dur: 1.4, side: -1 },
+  { id: 'tongue', label: '吐舌卖萌', dur: 1.3, side: 1, rot: 0.05, dx: 0.006, face: { eyes: 'happy', mouth: 'tongue', blush: 0.5 } },
+  { id: 'snicker', label: '偷笑', dur: 1.5, side: 1, rot: 0.06, face: { eyes: 'happy', mouth: 'smirk', blush: 0.6 } },
+  { id: 'curious', label: '好奇歪头', dur: 1.8, side: -1, rot: -0.12, dx: -0.008, dy: 0.004, face: { eye: 'tall', ry: 0.95, shrink: 0.3, mouth: 'open', open: 0.22 } },
+  { id: 'coquette', label: '撒娇', dur: 1.6, side: -1, rot: -0.06, dy: 0.004, face: { ry: 0.95, sparkle: 0.9, mouth: 'pout', blush: 0.6 } },
+  { id: 'pout', label: '嘟嘴生气', dur: 1.6, side: 0, dy: 0.004, face: { brow: 'angry', browAmt: 0.9, ry: 0.6, mouth: 'pout', blush: 0.5 } },
+  { id: 'surprise', label: '惊讶', dur: 1.5, side: 0, dy: -0.01, face: { eye: 'tall', brow: 'raise', browAmt: 1.0, shrink: 0.5, mouth: 'open', open: 0.45 } },
+  { id: 'grimace', label: '做鬼脸', dur: 1.3, side: 1, rot: 0.06, dx: 0.006, face: { eyes: 'closedL', mouth: 'tongue', blush: 0.5, ps: -0.35 } },
+  { id: 'hum', label: '哼歌', dur: 1.8, side: -1, rot: -0.04, dy: -0.004, face: { eyes: 'happy', mouth: 'open', open: 0.35, blush: 0.45 } },
+  { id: 'lookAround', label: '东张西望', dur: 2.6, side: 0 },
+  { id: 'earFlick', label: '抖耳朵', dur: 0.9, side: -1 },
+].map((a) => Object.freeze({ ...a, face: a.face ? Object.freeze(a.face) : undefined })));
+
+export function dazeAction(stateAge, idleEpoch) {
+  return playDaze(ACTIONS, stateAge, idleEpoch);
+}
+
+function idleAction(info) {
+  if (info.muyu) return muyuAction(info.t, info.glance || 0, info.glanceSide || 0);
+  if (!info.daze) return null;
+  return dazeAction(info.stateAge || 0, info.idleEpoch || 0);
+}
+
+// ---- face: expression ---------------------------------------------------------------------------
+
+const EYE_X = 0.088;
+const EYE_Y = -0.022;
+const EYE_RX = 0.056;
+const EYE_RY = 0.034;
+const PUPIL_R = 0.026;
+const NOSE_Y = 0.04;
+const MOUTH_Y = 0.086;
+
+function plainExpression() {
+  return {
+    mode: 'open',
+    modeL: null,
+    modeR: null,
+    winkSide: 0,
+    eyeStyle: 'smallBead',
+    slitAmt: 0,
+    ryScale: 1,
+    pupilShift: 0,
+    pupilLift: 0,
+    pupilShrink: 0,
+    sweat: 0,
+    sparkle: 0,
+    browL: 0,
+    browR: 0,
+    browStyle: 'raise',
+    browAmt: 0,
+    mouth: 'w',
+    mouthSide: 0,
+    openMouth: 0,
+    blush: 0,
+    env: 0,
+  };
+}
+
+const amount = (v) => finiteOr0(v);
+
+function fromFace(P, act, env) {
+  const f = act.face;
+  P.eyeStyle = f.eye || 'smallBead';
+  P.ryScale = 1 - (1 - (f.ry ?? 1)) * env;
+  P.pupilShift = amount(f.ps) * env;
+  P.pupilShrink = amount(f.shrink) * env;
+  if (f.eyes === 'happy') {
+    P.modeL = 'happy';
+    P.modeR = 'happy';
+  } else if (f.eyes === 'closedL') {
+    P.modeL = 'closed';
+    P.modeR = 'open';
+  }
+  P.mouth = f.mouth || 'w';
+  P.mouthSide = finiteOr0(act.side) || 1;
+  P.openMouth = amount(f.open) * env;
+  P.blush = amount(f.blush) * env;
+  P.sparkle = amount(f.sparkle) * env;
+  if (f.brow === 'raise') {
+    P.browL = (f.browAmt ?? 1) * env;
+    P.browR = P.browL;
+  } else if (f.brow === 'angry') {
+    P.browStyle = 'angry';
+    P.browAmt = (f.browAmt ?? 1) * env;
+  }
+}
+
+const setBrow = (P, sx, lift) => {
+  if (sx < 0) P.browL = lift;
+  else P.browR = lift;
+};
+
+// The acts without a face record that still change the face.
+const BY_ID = {
+  peek(P, act, env, side) {
+    // The eye away from the peek narrows to a slit that opens as the act rises.
+    if (side > 0) P.modeL = 'slit';
+    else P.modeR = 'slit';
+    P.slitAmt = env;
+    P.ryScale = 1 - 0.1 * env;
+    P.mouth = 'smirk';
+    P.mouthSide = side;
+  },
+  smug(P, act, env, side) {
+    P.ryScale = 0.62;
+    P.pupilLift = -0.25;
+    for (const sx of SIDES) setBrow(P, sx, sx === side ? env : 0.3 * env);
+    P.mouth = 'smirk';
+    P.mouthSide = side;
+  },
+  lookAround(P, act) {
+    P.pupilShift = Math.sin(TAU * finiteOr0(act.k));
+  },
+  wink(P, act, env, side) {
+    P.mode = 'wink';
+    P.winkSide = side;
+    P.ryScale = 0.82;
+    P.pupilShift = -0.35 * env;
+    for (const sx of SIDES) setBrow(P, sx, sx === side ? 0 : 0.85 * env);
+    P.mouth = 'smirk';
+    P.mouthSide = side;
+    P.blush = 0.45 * env;
+  },
+  yawn(P, act, env) {
+    P.mode = 'closed';
+    P.mouth = 'open';
+    P.openMouth = env;
+  },
+  earFlick(P, act) {
+    const k = finiteOr0(act.k);
+    if (k > 0.22 && k < 0.34) P.mode = 'closed';
+  },
+};
+
+const BLINK_CLOSED = 0.48;
+const BLINK_FROM = 0.02;
+
+function blink(P, t) {
+  const b = blinkAt(finiteOr0(t));
+  if (b > BLINK_CLOSED) P.mode = 'closed';
+  else if (b > BLINK_FROM) P.ryScale *= 1 - 0.85 * b;
+}
+
+// The expression values of one frame. The first matching case decides: muyu, an act with a face
+// record, an act that changes the face by its id, typing, and otherwise the resting face.
+export function shibaExpression(o) {
+  const P = plainExpression();
+  const act = o.act && typeof o.act === 'object' ? o.act : null;
+  const env = clamp01(finiteOr0(act && act.env));
+  P.env = env;
+  if (o.muyu) {
+    const glance = clamp01(finiteOr0(o.glance));
+    if (glance > GLANCE_THRESHOLD) {
+      P.ryScale = 1 - 0.45 * glance;
+      P.mouth = 'smirk';
+      P.mouthSide = finiteOr0(o.glanceSide);
+    } else {
+      P.mode = 'closed';
+    }
+    return P;
+  }
+  if (act && act.face) {
+    fromFace(P, act, env);
+    return P;
+  }
+  if (act && Object.hasOwn(BY_ID, act.id)) {
+    BY_ID[act.id](P, act, env, finiteOr0(act.side));
+    return P;
+  }
+  if (o.busy) {
+    const strain = typingStrain(o.intensity);
+    P.ryScale = 1 - 0.34 * strain;
+    P.pupilLift = 0.32 * strain;
+    P.pupilShrink = 0.5 + 0.5 * clamp01(finiteOr0(o.intensity));
+    P.sweat = typingSweat(o.intensity);
+    P.mouth = 'tight';
+  }
+  blink(P, o.t);
+  return P;
+}
+
+// ---- face: drawing ------------------------------------------------------------------------------
+
+// The muzzle's upper edge: sags gently between the cheeks, leaving tan fur around the eyes.
+function muzzleRegion(w, h) {
+  const path = new Path2D();
+  path.moveTo(-0.208 * w, 0.3 * h);
+  path.lineTo(-0.208 * w, 0.046 * h);
+  path.bezierCurveTo(-0.208 * w, 0.018 * h, -0.15 * w, 0.006 * h, -0.05 * w, 0.006 * h);
+  path.quadraticCurveTo(0, 0.003 * h, 0.05 * w, 0.006 * h);
+  path.bezierCurveTo(0.15 * w, 0.006 * h, 0.208 * w, 0.018 * h, 0.208 * w, 0.046 * h);
+  path.lineTo(0.208 * w, 0.3 * h);
+  path.closePath();
+  return path;
+}
+
+function drawMuzzle(ctx, C, w, h, seed) {
+  ctx.save();
+  ctx.clip(shibaHeadShape(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed));
+  ctx.clip(muzzleRegion(w, h));
+  ctx.fillStyle = C.muzzle;
+  ctx.fillRect(-0.5 * w, -0.3 * h, w, 0.7 * h);
+  ctx.restore();
+}
+
+// A four-pointed star of size r: four tips joined by curves pulled in toward the centre.
+function star4(ctx, x, y, r) {
+  const c = 0.2 * r;
+  ctx.beginPath();
+  ctx.moveTo(x, y - r);
+  ctx.quadraticCurveTo(x + c, y - c, x + r, y);
+  ctx.quadraticCurveTo(x + c, y + c, x, y + r);
+  ctx.quadraticCurveTo(x - c, y + c, x - r, y);
+  ctx.quadraticCurveTo(x - c, y - c, x, y - r);
+  ctx.closePath();
+  ctx.fill();
+}
+
+// The pupil's offset from the eye centre, kept inside the eye however far the gaze goes.
+export function pupilOffset(ax, ay, pr, gx, gy, shift, lift) {
+  const m = Math.max(0, ax - 1.12 * pr);
+  return { x: clamp(gx + shift * m, -m, m), y: clamp(gy + lift * 0.5 * ay, -0.5 * ay, 0.5 * ay) };
+}
+
+function openEye(ctx, C, w, h, u, ex, ey, sx, P, o) {
+  const ry = Math.max(0, EYE_RY * h * P.ryScale);
+  const pb = Math.min(PUPIL_R * w * (1 - 0.3 * P.pupilShrink), 0.88 * ry);
+  const tall = P.eyeStyle === 'tall';
+  const ax = (tall ? 0.9 : 0.8) * EYE_RX * w;
+  const ay = (tall ? 1.32 : 0.86) * ry;
+  const rot = -sx * (tall ? 0.03 : 0.04);
+  const pr = Math.min((tall ? 1 : 1.3) * pb, 0.92 * ay);
+  const off = pupilOffset(ax, ay, pr, o.gazeX + 0.006 * w, o.gazeY + 0.004 * h, P.pupilShift, P.pupilLift);
+  const px = ex + off.x;
+  const py = ey + off.y;
+  const eyePath = () => {
+    ctx.beginPath();
+    ctx.ellipse(ex, ey, ax, ay, rot, 0, TAU);
+  };
+  ctx.save();
+  eyePath();
+  fillWith(ctx, C.muzzle);
+  ctx.save();
+  ctx.clip();
+  ctx.beginPath();
+  if (tall) ctx.ellipse(px, py, 0.8 * pr, 1.35 * pr, 0, 0, TAU);
+  else ctx.arc(px, py, pr, 0, TAU);
+  fillWith(ctx, C.ink);
+  ctx.fillStyle = 'rgba(255,255,255,0.92)';
+  if (P.sparkle > 0.01) {
+    star4(ctx, px - 0.3 * pr, py - 0.4 * pr, pr * (0.5 + 0.24 * P.sparkle));
+    star4(ctx, px + 0.33 * pr, py + 0.25 * pr, 0.22 * pr);
+  } else {
+    ctx.beginPath();
+    ctx.arc(px - 0.3 * pr, py - 0.4 * pr, Math.max(0.004 * w, (tall ? 0.22 : 0.36) * pr), 0, TAU);
+    ctx.fill();
+  }
+  ctx.restore();
+  // Outlined last, so the pupil never covers the rim.
+  eyePath();
+  ctx.strokeStyle = C.ink;
+  ctx.lineWidth = 3.2 * u;
+  ctx.lineJoin = 'round';
+  ctx.stroke();
+  ctx.restore();
+}
+
+function slitEye(ctx, C, w, h, u, ex, ey, sx, P) {
+  const ry = h * (0.005 + 0.011 * P.slitAmt);
+  ctx.save();
+  blob(ctx, ex, ey, 1.02 * EYE_RX * w, ry, sx * 0.1, sx < 0 ? 3.1 : 4.7, C.muzzle, 2.6 * u, C.ink);
+  disc(ctx, ex + P.pupilShift * 0.026 * w * P.slitAmt, ey, 0.0105 * w, C.ink);
+  ctx.restore();
+}
+
+function eyeMode(P, sx) {
+  if (P.mode === 'wink') return sx === P.winkSide ? 'closed' : 'open';
+  return (sx < 0 ? P.modeL : P.modeR) ?? P.mode;
+}
+
+function drawEyes(ctx, C, w, h, u, P, o) {
+  for (const sx of SIDES) {
+    const ex = sx * EYE_X * w;
+    const ey = EYE_Y * h;
+    switch (eyeMode(P, sx)) {
+      case 'closed':
+        strokeQuad(ctx, C.ink, 3.4 * u, ex - 0.032 * w, ey, ex, ey + 0.026 * h, ex + 0.032 * w, ey);
+        break;
+      case 'happy':
+        strokeQuad(ctx, C.ink, 3.4 * u, ex - 0.03 * w, ey + 0.009 * h, ex, ey - 0.023 * h, ex + 0.03 * w, ey + 0.009 * h);
+        break;
+      case 'slit':
+        slitEye(ctx, C, w, h, u, ex, ey, sx, P);
+        break;
+      default:
+        openEye(ctx, C, w, h, u, ex, ey, sx, P, o);
+    }
+  }
+}
+
+const BROW_MIN = 0.02;
+
+// Both brows hang on the eye's unscaled height, so a narrowed eye does not pull them down.
+function drawBrows(ctx, C, w, h, u, P) {
+  const by = (EYE_Y - EYE_RY - 0.012) * h;
+  for (const sx of SIDES) {
+    const bx = sx * EYE_X * w;
+    if (P.browStyle === 'angry') {
+      if (P.browAmt <= BROW_MIN) continue;
+      const d = 0.017 * h * P.browAmt;
+      strokeQuad(ctx, C.ink, 3 * u, bx - sx * 0.021 * w, by + d, bx, by + 0.15 * d, bx + sx * 0.032 * w, by - 0.5 * d);
+    } else {
+      const lift = sx < 0 ? P.browL : P.browR;
+      if (lift <= BROW_MIN) continue;
+      strokeQuad(ctx, C.ink, 2.8 * u, bx - sx * 0.016 * w, by + 0.003 * h, bx, by - 0.016 * h * lift, bx + sx * 0.03 * w, by - 0.002 * h + (1 - lift) * 0.004 * h);
+    }
+  }
+}
+
+function drawNose(ctx, C, w, h, u) {
+  const ny = NOSE_Y * h;
+  ctx.beginPath();
+  ctx.moveTo(-0.037 * w, ny - 0.007 * h);
+  ctx.quadraticCurveTo(0, ny - 0.024 * h, 0.037 * w, ny - 0.007 * h);
+  ctx.quadraticCurveTo(0.035 * w, ny + 0.014 * h, 0, ny + 0.027 * h);
+  ctx.quadraticCurveTo(-0.035 * w, ny + 0.014 * h, -0.037 * w, ny - 0.007 * h);
+  ctx.closePath();
+  fillWith(ctx, C.nose);
+  blobPath(ctx, -0.01 * w, ny - 0.002 * h, 0.007 * w, 0.004 * h, -0.3, 8.8);
+  fillWith(ctx, 'rgba(255,255,255,0.85)');
+  strokeTraced(ctx, C.ink, 2.8 * u, () => {
+    ctx.moveTo(0, ny + 0.022 * h);
+    ctx.lineTo(0, MOUTH_Y * h);
+  });
+}
+
+// Fills the closed shape that `trace` builds, paints `inside` clipped to it, then outlines it.
+function filledMouth(ctx, C, lw, fill, trace, inside) {
+  ctx.save();
+  ctx.beginPath();
+  trace();
+  fillWith(ctx, fill);
+  if (inside) {
+    ctx.save();
+    ctx.clip();
+    inside();
+    ctx.restore();
+  }
+  strokeTraced(ctx, C.ink, lw, trace);
+  ctx.restore();
+}
+
+const MOUTHS = {
+  w(ctx, C, w, h, u, my) {
+    strokeTraced(ctx, C.ink, 2.8 * u, () => {
+      ctx.moveTo(-0.043 * w, my);
+      ctx.quadraticCurveTo(-0.021 * w, my + 0.018 * h, 0, my);
+      ctx.quadraticCurveTo(0.021 * w, my + 0.018 * h, 0.043 * w, my);
+    });
+  },
+  smirk(ctx, C, w, h, u, my, P) {
+    const e = (sx) => (sx === P.mouthSide ? -0.011 * h : 0.004 * h);
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.043 * w, my + e(-1), 0, my + 0.011 * h, 0.043 * w, my + e(1));
+  },
+  tight(ctx, C, w, h, u, my) {
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.029 * w, my + 0.001 * h, 0, my + 0.008 * h, 0.029 * w, my + 0.001 * h);
+  },
+  open(ctx, C, w, h, u, my, P) {
+    const a = w * (0.018 + 0.016 * P.openMouth);
+    const b = h * (0.012 + 0.018 * P.openMouth);
+    const cy = my + 0.01 * h;
+    filledMouth(ctx, C, 2.4 * u, C.mouth, () => blobPath(ctx, 0, cy, a, b, 0, 7.1), () => {
+      blobPath(ctx, 0, cy + 0.55 * b, 0.7 * a, 0.55 * b, 0, 3.9);
+      fillWith(ctx, C.tongue);
+    });
+  },
+  grin(ctx, C, w, h, u, my, P) {
+    const gw = 0.04 * w;
+    const gh = h * (0.014 + 0.008 * P.openMouth);
+    const trace = () => {
+      ctx.moveTo(-gw, my);
+      ctx.quadraticCurveTo(0, my - 0.008 * h, gw, my);
+      ctx.quadraticCurveTo(0.85 * gw, my + gh, 0, my + gh);
+      ctx.quadraticCurveTo(-0.85 * gw, my + gh, -gw, my);
+      ctx.closePath();
+    };
+    filledMouth(ctx, C, 2.4 * u, C.mouth, trace, () => {
+      ctx.fillStyle = C.muzzle;
+      ctx.fillRect(-gw, my - 0.005 * h, 2 * gw, 0.48 * gh);
+    });
+  },
+  tongue(ctx, C, w, h, u, my, P) {
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.034 * w, my + 0.003 * h, 0, my + 0.013 * h, 0.034 * w, my + 0.001 * h);
+    const tx = P.mouthSide * 0.018 * w;
+    const tr = 0.014 * w * (0.35 + 0.65 * P.env);
+    filledMouth(ctx, C, 2.2 * u, C.tongue, () => {
+      ctx.moveTo(tx - 0.85 * tr, my + 0.005 * h);
+      ctx.quadraticCurveTo(tx + 1.15 * tr, my + 0.012 * h, tx + 0.75 * tr, my + 0.034 * h);
+      ctx.quadraticCurveTo(tx - 0.15 * tr, my + 0.043 * h, tx - 0.85 * tr, my + 0.018 * h);
+      ctx.closePath();
+    });
+    strokeQuad(ctx, 'rgba(140, 60, 60, 0.45)', 1.4 * u, tx, my + 0.014 * h, tx + 0.18 * tr, my + 0.026 * h, tx, my + 0.034 * h);
+  },
+  pout(ctx, C, w, h, u, my) {
+    const r = 0.0115 * w;
+    filledMouth(ctx, C, 2 * u, C.tongue, () => ctx.ellipse(0, my + 0.007 * h, r, 0.8 * r, 0, 0, TAU));
+  },
+};
+
+// Draws the face for one frame in the scaled head frame: muzzle, blush, eyes, brows, nose,
+// mouth, sweat and the chin dot.
+export function shibaFace(ctx, C, w, h, u, options) {
+  const o = {
+    ...options,
+    gazeX: finiteOr0(options.gazeX),
+    gazeY: finiteOr0(options.gazeY),
+    seed: finiteOr0(options.seed),
+  };
+  const P = shibaExpression(o);
+  const my = MOUTH_Y * h;
+  ctx.save();
+  drawMuzzle(ctx, C, w, h, o.seed);
+  if (P.blush > 0.01) {
+    for (const sx of SIDES) {
+      blobPath(ctx, sx * 0.135 * w, 0.03 * h, 0.026 * w, 0.011 * h, 0, 4.2);
+      fillWith(ctx, rgba(228, 120, 110, 0.22 * P.blush));
+    }
+  }
+  drawEyes(ctx, C, w, h, u, P, o);
+  drawBrows(ctx, C, w, h, u, P);
+  drawNose(ctx, C, w, h, u);
+  (MOUTHS[P.mouth] ?? MOUTHS.w)(ctx, C, w, h, u, my, P);
+  if (P.sweat > SWEAT_MIN) sweatDrop(ctx, 0.196 * w, -0.072 * h, w * (0.006 + 0.006 * P.sweat), C.ink, 1.8 * u);
+  disc(ctx, 0, my + 0.021 * h, 1.2 * u, C.ink);
+  ctx.restore();
+}
+
+// ---- the module's hooks -------------------------------------------------------------------------
+
+function drawHead(info) {
+  const { ctx, w, h, u, rx, ry, C } = info;
+  const muyu = !!info.muyu;
+  const daze = !!info.daze;
+  const act = info.act && typeof info.act === 'object' ? info.act : null;
+  const p = info.p || {};
+  ctx.save();
+  try {
+    ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
+    const head = shibaHeadShape(0.004 * h, 1.06 * rx, 0.99 * ry, HEAD_SEED);
+    inkShape(ctx, head, C.body, 3.8 * u, C.ink);
+    const tipY = earTipY(h, muyu, daze, p.intensity, act);
+    const earDx = earFlickDx(w, act);
+    shibaEar(ctx, C, -1, w, h, u, tipY, head, -earDx);
+    shibaEar(ctx, C, 1, w, h, u, tipY, head, earDx);
+    if (info.headAt && info.body) drawNeck(ctx, C, w, h, u, head, info.headAt, info.body);
+    shibaFace(ctx, C, w, h, u, {
+      busy: !muyu && !daze,
+      muyu,
+      glance: finiteOr0(info.glance),
+      glanceSide: finiteOr0(info.glanceSide),
+      gazeX: finiteOr0(p.headX) * 0.014 * w,
+      gazeY: finiteOr0(p.headY) * 0.01 * h,
+      seed: HEAD_SEED,
+      act,
+      t: finiteOr0(info.t),
+      intensity: finiteOr0(p.intensity),
+    });
+  } finally {
+    ctx.restore();
+  }
+}
+
+// The calm face with open eyes at card size; no neck and no chest.
+function drawPortrait(info) {
+  const { ctx, cx, cy, S, u, C } = info;
+  const lw = 0.62 * u;
+  ctx.save();
+  try {
+    ctx.translate(cx, cy);
+    ctx.scale(1.5 * HEAD_SCALE_X, 1.5 * HEAD_SCALE_Y);
+    const head = shibaHeadShape(0.004 * S, 1.06 * 0.212 * S, 0.99 * 0.2 * S, HEAD_SEED);
+    inkShape(ctx, head, C.body, 3.8 * lw, C.ink);
+    for (const side of SIDES) shibaEar(ctx, C, side, S, S, lw, -0.258 * S, head, 0);
+    shibaFace(ctx, C, S, S, lw, {
+      busy: false,
+      muyu: false,
+      glance: 0,
+      glanceSide: 0,
+      gazeX: 0.004 * S,
+      gazeY: 0,
+      seed: HEAD_SEED,
+      act: null,
+      t: 0,
+      intensity: 0,
+    });
+  } finally {
+    ctx.restore();
+  }
+}
+
+export default {
+  id: 'shiba',
+  name: '得意柴',
+  desc: '趴在工位上、一脸“你懂的”',
+  style: STYLE,
+  drawHead,
+  drawPortrait,
+  idleAction,
+  drawBodyDetail,
+};
