@@ -163,17 +163,18 @@ describe('face', () => {
     const surprise = drawAct('surprise');
     assert.deepEqual(eyeAt(surprise.ctx, -1), { look: 'wide' });
     const pout = drawAct('pout');
-    const angry = pout.ctx.draws().filter((d) => d.op === 'stroke' && d.state.strokeStyle === C.ink && d.path[1]?.type === 'lineTo' &&
-      near(Math.abs(d.path[0].args[0]), 0.18 * RX, 1e-6));
-    assert.equal(angry.length, 2, 'two black brows while pouting');
-    assert.equal(drawAct('pout', 0.999).ctx.draws().filter((d) => d.path[1]?.type === 'lineTo' && near(Math.abs(d.path[0].args[0]), 0.18 * RX, 1e-6)).length,
-      0, 'the brows fade out with the envelope');
+    // The black brows: ink lines from 0.18 rx either side of the middle.
+    const angryBrows = (ctx) => ctx.draws().filter((d) => d.op === 'stroke' && d.state.strokeStyle === C.ink)
+      .flatMap((d) => d.path.filter((c, i) => c.type === 'moveTo' && d.path[i + 1]?.type === 'lineTo' && near(Math.abs(c.args[0]), 0.18 * RX, 1e-6)))
+      .map((c) => Math.sign(c.args[0]));
+    assert.deepEqual(angryBrows(pout.ctx), [-1, 1], 'two black brows while pouting');
+    assert.deepEqual(angryBrows(drawAct('pout', 0.999).ctx), [], 'the brows fade out with the envelope');
   });
 
   test('the extra blush follows the envelope, written with three decimals', () => {
     const blushes = (ctx) => ctx.draws().filter((d) => d.op === 'fill' && String(d.state.fillStyle).startsWith('rgba(238, 120, 110,'))
-      .map((d) => d.state.fillStyle);
-    assert.deepEqual(blushes(drawAct('happy').ctx), Array(2).fill('rgba(238, 120, 110, 0.180)'));
+      .flatMap((d) => d.path.filter((c) => c.type === 'ellipse').map((c) => [Math.sign(c.args[0]), d.state.fillStyle]));
+    assert.deepEqual(blushes(drawAct('happy').ctx), [[-1, 'rgba(238, 120, 110, 0.180)'], [1, 'rgba(238, 120, 110, 0.180)']]);
     assert.deepEqual(blushes(draw({}).ctx), [], 'none on the resting face');
   });
 
@@ -238,8 +239,11 @@ describe('face', () => {
     assert.ok(Math.max(...xs) > 1.1 * RX && Math.max(...xs) < 1.2 * RX, 'the face is wider than rx');
     assert.equal(head.state.fillStyle, STYLE.lineTint);
     const stripes = ctx.draws().filter((d) => d.op === 'stroke' && d.state.strokeStyle === STYLE.stripe && d.path[1].type === 'lineTo');
-    assert.deepEqual(stripes.map((d) => Math.round(d.path[0].args[0] / (0.12 * RX))), [-1, 0, 1]);
-    stripes.forEach((d) => assertNear(d.state.lineWidth, 0.045 * RX, 'stripe width follows the head'));
+    assert.equal(stripes.length, 1);
+    const starts = stripes[0].path.filter((c) => c.type === 'moveTo');
+    assert.deepEqual(starts.map((c) => Math.round(c.args[0] / (0.12 * RX))), [-1, 0, 1]);
+    starts.forEach((c) => assertNear(c.args[1], -0.94 * RY, 'stripes start high on the crown'));
+    assertNear(stripes[0].state.lineWidth, 0.045 * RX, 'stripe width follows the head');
     assert.equal(ctx.draws().filter((d) => d.op === 'fill' && d.state.fillStyle === STYLE.nose).length, 1);
   });
 });
@@ -302,7 +306,7 @@ describe('context and determinism', () => {
     for (const [name, over] of Object.entries(looks)) {
       const info = headInfo(over);
       guarded(info.ctx, () => cat.drawHead(info));
-      assert.ok(info.ctx.draws().length > 20, name);
+      assert.ok(info.ctx.draws().length > 12, name);
     }
     const ctx = new FakeContext();
     guarded(ctx, () => cat.drawBodyDetail(ctx, W, H, U, { breathe: 0, body: { x: 1, y: 2, rx: 3, ry: 4, rot: 0 } }), false);

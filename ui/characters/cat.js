@@ -12,6 +12,7 @@ import {
   dazeAction,
   disc,
   ellipseFill,
+  fillWith,
   finiteOr0,
   muyuAction,
   strokeLine,
@@ -75,9 +76,12 @@ function catSkull(ctx, C, rx, ry, u, earDx) {
   catEar(ctx, C, 1, rx, ry, u, earDx);
   blobPath(ctx, 0, 0, 1.01 * 1.13 * rx, ry, 0, 2.1);
   fillInk(ctx, headFill(C), 3.4 * u, C.ink);
-  for (const k of [-1, 0, 1]) {
-    strokeLine(ctx, C.stripe, 0.045 * rx, k * 0.12 * rx, -0.94 * ry, k * 0.12 * rx, -0.68 * ry);
-  }
+  strokeTraced(ctx, C.stripe, 0.045 * rx, () => {
+    for (const k of [-1, 0, 1]) {
+      ctx.moveTo(k * 0.12 * rx, -0.94 * ry);
+      ctx.lineTo(k * 0.12 * rx, -0.68 * ry);
+    }
+  });
 }
 
 // The expression's parameters, from the state, the act and the clock.
@@ -207,6 +211,16 @@ const WHISKERS = [
   [0.42, 0.46],
 ];
 
+// Both cheeks' blush in one fill.
+function cheeks(ctx, rx, ry, colour) {
+  ctx.beginPath();
+  for (const sx of SIDES) {
+    ctx.moveTo(sx * 0.58 * rx + 0.1 * rx, 0.04 * ry);
+    ctx.ellipse(sx * 0.58 * rx, 0.04 * ry, 0.1 * rx, 0.055 * ry, 0, 0, TAU);
+  }
+  fillWith(ctx, colour);
+}
+
 // The face, from the options muyu, busy, glance, glanceSide, act, t and intensity.
 export function catFace(ctx, C, rx, ry, u, o) {
   const e = expression({
@@ -219,20 +233,24 @@ export function catFace(ctx, C, rx, ry, u, o) {
   for (const sx of SIDES) drawEye(ctx, C, rx, ry, u, eyeLook(e, sx), sx * eyeX, eyeY, e.strain);
 
   const browY = -ry * (0.24 - 0.06 * e.browLift);
-  for (const sx of SIDES) {
-    strokeQuad(ctx, C.stripe, 2.2 * u, sx * 0.3 * rx, browY, sx * 0.4 * rx, browY - 0.02 * ry, sx * 0.5 * rx, browY - 0.005 * ry);
-  }
-  if (e.brow > 0.02) {
+  // Features that come in pairs of one colour and width are built as one path and drawn at once.
+  strokeTraced(ctx, C.stripe, 2.2 * u, () => {
     for (const sx of SIDES) {
-      strokeLine(ctx, C.ink, 2.4 * u, sx * 0.18 * rx, -0.2 * ry, sx * 0.38 * rx, -ry * (0.2 + 0.09 * e.brow));
+      ctx.moveTo(sx * 0.3 * rx, browY);
+      ctx.quadraticCurveTo(sx * 0.4 * rx, browY - 0.02 * ry, sx * 0.5 * rx, browY - 0.005 * ry);
     }
+  });
+  if (e.brow > 0.02) {
+    strokeTraced(ctx, C.ink, 2.4 * u, () => {
+      for (const sx of SIDES) {
+        ctx.moveTo(sx * 0.18 * rx, -0.2 * ry);
+        ctx.lineTo(sx * 0.38 * rx, -ry * (0.2 + 0.09 * e.brow));
+      }
+    });
   }
 
-  for (const sx of SIDES) ellipseFill(ctx, sx * 0.58 * rx, 0.04 * ry, 0.1 * rx, 0.055 * ry, BLUSH);
-  if (e.blush > 0.01) {
-    const extra = `rgba(238, 120, 110, ${(0.3 * e.blush).toFixed(3)})`;
-    for (const sx of SIDES) ellipseFill(ctx, sx * 0.58 * rx, 0.04 * ry, 0.1 * rx, 0.055 * ry, extra);
-  }
+  cheeks(ctx, rx, ry, BLUSH);
+  if (e.blush > 0.01) cheeks(ctx, rx, ry, `rgba(238, 120, 110, ${(0.3 * e.blush).toFixed(3)})`);
 
   ctx.beginPath();
   ctx.moveTo(-0.08 * rx, 0.34 * ry);
@@ -245,11 +263,14 @@ export function catFace(ctx, C, rx, ry, u, o) {
 
   drawMouth(ctx, C, rx, ry, u, e);
 
-  for (const sx of SIDES) {
-    for (const [y0, y1] of WHISKERS) {
-      strokeQuad(ctx, C.whisker, 2 * u, sx * 0.5 * rx, y0 * ry, sx * 0.7 * rx, ((y0 + y1) / 2) * ry, sx * 0.88 * rx, y1 * ry);
+  strokeTraced(ctx, C.whisker, 2 * u, () => {
+    for (const sx of SIDES) {
+      for (const [y0, y1] of WHISKERS) {
+        ctx.moveTo(sx * 0.5 * rx, y0 * ry);
+        ctx.quadraticCurveTo(sx * 0.7 * rx, ((y0 + y1) / 2) * ry, sx * 0.88 * rx, y1 * ry);
+      }
     }
-  }
+  });
 
   if (e.sweat > SWEAT_MIN) sweatDrop(ctx, 0.72 * rx, -0.34 * ry, rx * (0.03 + 0.03 * e.sweat), C.ink, 1.4 * u);
 }
