@@ -1,6 +1,6 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeContext, FakePath2D, installCanvasGlobals, withHygiene, apply } from './fakes/canvas.mjs';
+import { FakeContext, FakePath2D, installCanvasGlobals, withHygiene, apply, vertices } from './fakes/canvas.mjs';
 import { withoutClocks } from './fakes/no-clock.mjs';
 import { headInfoFor } from './head-fixture.mjs';
 
@@ -55,8 +55,12 @@ function draw(over) {
 const fills = (ctx, colour) => ctx.draws().filter((e) => e.op === 'fill' && e.state.fillStyle === colour);
 const strokes = (ctx, width) => ctx.draws().filter((e) => e.op === 'stroke' && near(e.state.lineWidth, width, 1e-9));
 // Open eyes are the ellipses filled with the muzzle colour; closed and happy eyes ink arcs 3.4u wide.
-const openEyes = (ctx) => fills(ctx, C.muzzle).filter((e) => e.path.length === 1 && e.path[0].type === 'ellipse');
+const openEyes = (ctx) => fills(ctx, C.muzzle).flatMap((e) => e.path.filter((c) => c.type === 'ellipse'));
 const arcEyes = (ctx) => strokes(ctx, 3.4 * U);
+// The pupils: ink circles drawn clipped to the whites, both in one fill.
+const pupilArcs = (ctx) => fills(ctx, C.ink).filter((e) => e.state.clipDepth > 0).flatMap((e) => e.path.filter((c) => c.type === 'arc'));
+// The fur painted over the head's outline where the body lies behind it: a clipped fill in fur.
+const neckFur = (ctx) => fills(ctx, C.body).filter((e) => e.state.clipDepth > 0);
 
 // The blink value b happens at t = asin(b) × 0.13 / π into each 4.3 s period.
 const tForBlink = (b) => (Math.asin(b) * 0.13) / Math.PI + 4.3 * 3;
@@ -253,11 +257,11 @@ describe('pupils', () => {
       for (const headY of [-60, 0, 60]) {
         const { ctx } = draw({ daze: true, p: { headX, headY } });
         const eyes = openEyes(ctx);
-        const pupils = fills(ctx, C.ink).filter((e) => e.path.length === 1 && e.path[0].type === 'arc' && e.state.clipDepth > 0);
+        const pupils = pupilArcs(ctx);
         assert.equal(pupils.length, 2);
         pupils.forEach((pupil, i) => {
-          const [ex, ey, ax, ay] = eyes[i].path[0].args;
-          const [px, py, pr] = pupil.path[0].args;
+          const [ex, ey, ax, ay] = eyes[i].args;
+          const [px, py, pr] = pupil.args;
           assert.ok(Math.abs(px - ex) <= Math.max(0, ax - 1.12 * pr) + 1e-9, `x range at ${headX},${headY}`);
           assert.ok(Math.abs(py - ey) <= 0.5 * ay + 1e-9, `y range at ${headX},${headY}`);
         });
@@ -267,9 +271,10 @@ describe('pupils', () => {
 
   test('at rest the pupils sit a little right of and below the eye centres', () => {
     const { ctx } = draw({ daze: true });
-    const pupils = fills(ctx, C.ink).filter((e) => e.path.length === 1 && e.path[0].type === 'arc' && e.state.clipDepth > 0);
+    const pupils = pupilArcs(ctx);
+    assert.equal(pupils.length, 2);
     pupils.forEach((pupil, i) => {
-      const [px, py] = pupil.path[0].args;
+      const [px, py] = pupil.args;
       assertNear(px, (i ? 1 : -1) * EYE_X + 0.006 * W, `pupil ${i} x`);
       assertNear(py, EYE_Y + 0.004 * H, `pupil ${i} y`);
     });
@@ -298,12 +303,15 @@ describe('ears', () => {
 
   test('the outline is stroked only outside the head, from crossing to crossing over the tip', () => {
     const { ctx } = draw({ daze: true });
-    const outlines = strokes(ctx, 4 * U);
-    assert.equal(outlines.length, 2);
+    const strokesOf4u = strokes(ctx, 4 * U);
+    assert.equal(strokesOf4u.length, 1, 'both ears in one stroke');
+    const cmds = strokesOf4u[0].path;
+    assert.deepEqual(cmds.map((c) => c.type), ['moveTo', 'quadraticCurveTo', 'quadraticCurveTo', 'quadraticCurveTo',
+      'moveTo', 'quadraticCurveTo', 'quadraticCurveTo', 'quadraticCurveTo']);
     const head = S.shibaHeadShape(0.004 * H, 1.06 * 0.212 * W, 0.99 * 0.2 * H, 1.9);
     const probe = new FakeContext();
-    for (const e of outlines) {
-      const [start, , , end] = e.path.map((c) => ({ x: c.args.at(-2), y: c.args.at(-1) }));
+    for (const ear of [cmds.slice(0, 4), cmds.slice(4)]) {
+      const [start, , , end] = ear.map((c) => ({ x: c.args.at(-2), y: c.args.at(-1) }));
       // The end points lie on the outline: just inside one way, just outside the other.
       for (const p of [start, end]) {
         const toward = (f) => probe.isPointInPath(head, p.x * f, (p.y + 0.0 * H) * f);
@@ -312,15 +320,24 @@ describe('ears', () => {
     }
   });
 
-  test('the inner ear is clipped to the outside of the head', () => {
+  test('the inner ears are clipped to the outside of the head', () => {
     const { ctx } = draw({});
     const inner = fills(ctx, C.earInner);
-    assert.equal(inner.length, 2);
-    for (const e of inner) {
-      const clip = ctx.log.slice(0, ctx.log.indexOf(e)).filter((x) => x.op === 'clip').at(-1);
-      assert.equal(clip.args[1], 'evenodd');
-      assert.deepEqual(clip.path.map((c) => c.type).slice(0, 2), ['rect', 'moveTo'], 'a frame around the head path');
-      assert.equal(e.state.clipDepth, clip.state.clipDepth + 1);
+    assert.equal(inner.length, 1, 'both in one fill');
+    assert.equal(inner[0].path.filter((c) => c.type === 'moveTo').length, 2);
+    const clip = ctx.log.slice(0, ctx.log.indexOf(inner[0])).filter((x) => x.op === 'clip').at(-1);
+    assert.equal(clip.args[1], 'evenodd');
+    assert.deepEqual(clip.path.map((c) => c.type).slice(0, 3), ['rect', 'rect', 'moveTo'], 'a frame around each inner ear, then the head');
+    assert.equal(inner[0].state.clipDepth, clip.state.clipDepth + 1);
+    // Each frame holds its inner ear whole, so the clip cuts the inner ears only along the head.
+    for (const [k, r] of clip.path.slice(0, 2).entries()) {
+      const [x, y, fw, fh] = r.args;
+      const mine = inner[0].path.filter((c) => c.args.length > 0 && Math.sign(c.args.at(-2)) === (k ? 1 : -1));
+      for (const c of mine) {
+        for (let j = 0; j < c.args.length; j += 2) {
+          assert.ok(c.args[j] >= x && c.args[j] <= x + fw && c.args[j + 1] >= y && c.args[j + 1] <= y + fh, `ear ${k}`);
+        }
+      }
     }
   });
 });
@@ -328,19 +345,39 @@ describe('ears', () => {
 describe('neck and chest', () => {
   test('the head outline is painted over with fur where the body lies behind it, and a white strip joins the chest', () => {
     const { ctx } = draw({});
-    const fur = strokes(ctx, 5.6 * U);
+    const fur = neckFur(ctx);
     assert.equal(fur.length, 1);
-    assert.equal(fur[0].state.strokeStyle, C.body);
     assert.equal(fur[0].state.clipDepth, 2);
-    assert.equal(fills(ctx, C.muzzle).filter((e) => e.state.clipDepth === 2).length, 1, 'chin strip');
+    // Fur over the outline: the head outline grown outward by half of a 5.6u line.
+    const outline = S.shibaHeadPoints(0.004 * H, 1.06 * 0.212 * W, 0.99 * 0.2 * H, 1.9);
+    vertices(fur[0].path).forEach((p, i) => {
+      const o = outline[i];
+      assertNear(Math.hypot(p.x - o.x, p.y - o.y), 2.8 * U, `point ${i} moved by 2.8u`, 1e-9);
+      assert.ok(Math.hypot(p.x, p.y - 0.004 * H) > Math.hypot(o.x, o.y - 0.004 * H), `point ${i} outward`);
+    });
+    assert.equal(fills(ctx, C.muzzle).filter((e) => e.state.clipDepth === 2 && e.path.length === 28).length, 1, 'chin strip');
+    // The clips: the body's own outline and the scene above the desk edge, both set in scene
+    // coordinates (where the head's centre lies at headAt).
+    const i = info();
+    const [bodyClip, deskClip] = ctx.log.slice(0, ctx.log.indexOf(fur[0])).filter((e) => e.op === 'clip').slice(-2);
+    assert.ok(bodyClip.args[0] instanceof FakePath2D);
+    for (const clip of [bodyClip, deskClip]) {
+      const centre = apply(clip.state.transform, i.headAt.x, i.headAt.y);
+      assertNear(centre.x, 0, 'head centre x', 1e-9);
+      assertNear(centre.y, 0, 'head centre y', 1e-9);
+    }
+    const [rect] = deskClip.path;
+    assert.equal(rect.type, 'rect');
+    assertNear(rect.args[1] + rect.args[3], 0.635 * H, 'down to the desk edge');
+    assert.ok(rect.args[0] < i.headAt.x - W && rect.args[0] + rect.args[2] > i.headAt.x + W, 'far wider than the head');
   });
 
   test('without headAt or body the head, ears and face are drawn and the neck is skipped', () => {
     for (const over of [{ body: null }, { headAt: null }, { body: undefined, headAt: undefined }]) {
       const { ctx } = draw(over);
-      assert.equal(strokes(ctx, 5.6 * U).length, 0);
+      assert.equal(neckFur(ctx).length, 0);
       assert.equal(openEyes(ctx).length, 2);
-      assert.equal(strokes(ctx, 4 * U).length, 2, 'ear outlines');
+      assert.equal(strokes(ctx, 4 * U).length, 1, 'ear outlines');
     }
   });
 
@@ -351,7 +388,12 @@ describe('neck and chest', () => {
     assert.deepEqual([changed, violations], [[], []]);
     const [clip, fill] = ctx.draws();
     assert.equal(clip.op, 'clip');
+    assert.equal(clip.args[0], body.path);
     assert.equal(fill.state.fillStyle, '#fffdf6');
+    const centre = vertices(fill.path).slice(0, -1).reduce((c, p, _, all) => ({ x: c.x + p.x / all.length, y: c.y + p.y / all.length }), { x: 0, y: 0 });
+    const at = apply(fill.state.transform, centre.x, centre.y);
+    assertNear(at.x, body.x, 'chest centred on the body', 1);
+    assertNear(at.y, body.y - 0.01 * H, 'a little above its centre', 1);
     const empty = new FakeContext();
     shiba.drawBodyDetail(empty, W, H, U, { breathe: 0 });
     shiba.drawBodyDetail(empty, W, H, U, { breathe: 0, body: null });
@@ -421,7 +463,7 @@ describe('portrait', () => {
     assert.deepEqual([changed, violations], [[], []]);
     assert.equal(openEyes(ctx).length, 2);
     assert.equal(fills(ctx, SWEAT).length, 0);
-    assert.equal(strokes(ctx, 5.6 * 0.62).length, 0, 'no neck');
+    assert.equal(neckFur(ctx).length, 0, 'no neck');
     const mouth = strokes(ctx, 2.8 * 0.62).filter((e) => e.path.filter((c) => c.type === 'quadraticCurveTo').length === 2);
     assert.equal(mouth.length, 1, 'the "w" mouth');
     for (const e of ctx.draws().filter((d) => d.op !== 'clip')) {

@@ -5,7 +5,7 @@
 //
 // The face is decided as a set of expression values first (`shibaExpression`) and then drawn from
 // them (`shibaFace`), so every look is a handful of numbers rather than a drawing of its own.
-import { TAU, blob, blobPath } from '../draw-kit.js';
+import { TAU, blob, blobPath, blobShape } from '../draw-kit.js';
 import {
   GLANCE_THRESHOLD,
   SWEAT_MIN,
@@ -51,8 +51,8 @@ const HEAD_POINTS = 40;
 
 // A pear-shaped outline: the cheeks bulge below the centre, the crown narrows a little and the
 // temples just above the eye line are dented. The cheeks widen the head, never lengthen it.
-export function shibaHeadShape(yOff, rx, ry, seed) {
-  const path = new Path2D();
+export function shibaHeadPoints(yOff, rx, ry, seed) {
+  const points = [];
   for (let i = 0; i <= HEAD_POINTS; i += 1) {
     const a = (i / HEAD_POINTS) * TAU;
     const s = Math.sin(a);
@@ -63,13 +63,37 @@ export function shibaHeadShape(yOff, rx, ry, seed) {
       0.03 * Math.max(0, -s) -
       0.045 * Math.exp(-(((s + 0.15) / 0.16) ** 2));
     const k = 1 + 0.018 * Math.sin(3 * a + seed) + 0.012 * Math.sin(5 * a + 1.7 * seed);
-    const x = c * rx * cheek * k;
-    const y = yOff + s * ry * k;
-    if (i === 0) path.moveTo(x, y);
-    else path.lineTo(x, y);
+    points.push({ x: c * rx * cheek * k, y: yOff + s * ry * k });
   }
-  path.closePath();
-  return path;
+  return points;
+}
+
+export function shibaHeadShape(yOff, rx, ry, seed) {
+  return headGeometry(yOff, rx, ry, seed).path;
+}
+
+// Paths that depend on the size alone are built once per size and reused: every point of a path
+// costs a call into the canvas, far more than the arithmetic behind it. The cache changes nothing
+// that is drawn; it is emptied when it grows past a handful of sizes.
+const shapes = new Map();
+
+function cached(key, make) {
+  let v = shapes.get(key);
+  if (v === undefined) {
+    if (shapes.size >= 64) shapes.clear();
+    v = make();
+    shapes.set(key, v);
+  }
+  return v;
+}
+
+// The head outline's points (the last on top of the first) and its path.
+function headGeometry(yOff, rx, ry, seed) {
+  const key = `head ${yOff} ${rx} ${ry} ${seed}`;
+  return cached(key, () => {
+    const points = shibaHeadPoints(yOff, rx, ry, seed);
+    return { key, points, path: polygonPath(points) };
+  });
 }
 
 function inkShape(ctx, path, fill, lw, ink) {
@@ -161,41 +185,82 @@ function earPoints(side, w, h, tipY, tipDx) {
   };
 }
 
-// One upright ear, drawn over the head: its fill hides the head's outline at the root, its outline
-// is stroked only where it lies outside the head, and the inner ear never reaches into the face.
-export function shibaEar(ctx, C, side, w, h, u, tipY, head, tipDx = 0) {
-  const E = earPoints(side, w, h, tipY, tipDx);
+// The inner ear's end points and controls: start, control, end, control, end, control, end,
+// control back to the start.
+function innerEarPoints(side, w, h, tipY, tipDx) {
+  return [
+    [side * 0.066 * w, -0.134 * h],
+    [side * 0.086 * w, -0.188 * h],
+    [side * 0.102 * w + 0.75 * tipDx, tipY + 0.052 * h],
+    [side * 0.122 * w + 0.85 * tipDx, tipY + 0.024 * h],
+    [side * 0.144 * w + 0.75 * tipDx, tipY + 0.04 * h],
+    [side * 0.164 * w, -0.18 * h],
+    [side * 0.172 * w, -0.108 * h],
+    [side * 0.12 * w, -0.118 * h],
+  ];
+}
+
+// The paths of both ears in one pose (the right tip shifted by earDx, the left one mirrored):
+// - fur: the ears' shapes, filled over the head so they hide its outline at the roots;
+// - outline: each ear's outline from where one side edge leaves the head, over the tip, to where
+//   the other enters it, so no line runs across a root;
+// - inner and region: the inner ears, and their clip to the outside of the head (a frame around
+//   each inner ear together with the head path, under the even-odd rule), so they never bleed
+//   into the face.
+// The ears do not overlap, so one fill, one stroke and one clip serve both.
+function earPaths(w, h, u, tipY, earDx, head) {
+  const ears = [[-1, -earDx], [1, earDx]];
+  const shapes = ears.map(([side, tipDx]) => earPoints(side, w, h, tipY, tipDx));
+  const fur = new Path2D();
+  const outline = new Path2D();
+  for (const E of shapes) {
+    fur.moveTo(E.innerBase.x, E.innerBase.y);
+    fur.quadraticCurveTo(E.innerCtrl.x, E.innerCtrl.y, E.tipInner.x, E.tipInner.y);
+    fur.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipOuter.x, E.tipOuter.y);
+    fur.quadraticCurveTo(E.outerCtrl.x, E.outerCtrl.y, E.outerBase.x, E.outerBase.y);
+    fur.quadraticCurveTo(E.rootCtrl.x, E.rootCtrl.y, E.innerBase.x, E.innerBase.y);
+    fur.closePath();
+    const outer = quadSplit(E.tipOuter, E.outerCtrl, E.outerBase, earCrossing(head, E.tipOuter, E.outerCtrl, E.outerBase));
+    const inner = quadSplit(E.tipInner, E.innerCtrl, E.innerBase, earCrossing(head, E.tipInner, E.innerCtrl, E.innerBase));
+    outline.moveTo(outer.end.x, outer.end.y);
+    outline.quadraticCurveTo(outer.q0.x, outer.q0.y, E.tipOuter.x, E.tipOuter.y);
+    outline.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipInner.x, E.tipInner.y);
+    outline.quadraticCurveTo(inner.q0.x, inner.q0.y, inner.end.x, inner.end.y);
+  }
+  const region = new Path2D();
+  const inner = new Path2D();
+  const pad = 2 * u;
+  for (const pts of ears.map(([side, tipDx]) => innerEarPoints(side, w, h, tipY, tipDx))) {
+    const xs = pts.map((q) => q[0]);
+    const ys = pts.map((q) => q[1]);
+    const x0 = Math.min(...xs) - pad;
+    const y0 = Math.min(...ys) - pad;
+    region.rect(x0, y0, Math.max(...xs) + pad - x0, Math.max(...ys) + pad - y0);
+    inner.moveTo(pts[0][0], pts[0][1]);
+    for (let i = 1; i < pts.length; i += 2) {
+      const [x, y] = pts[(i + 1) % pts.length];
+      inner.quadraticCurveTo(pts[i][0], pts[i][1], x, y);
+    }
+    inner.closePath();
+  }
+  region.addPath(head);
+  return { fur, outline, region, inner };
+}
+
+// Both ears, drawn over the head.
+function shibaEars(ctx, C, w, h, u, tipY, head, headKey, earDx) {
+  const E = cached(`ears ${headKey} ${u} ${tipY} ${earDx}`, () => earPaths(w, h, u, tipY, earDx, head));
   ctx.save();
-  ctx.beginPath();
-  ctx.moveTo(E.innerBase.x, E.innerBase.y);
-  ctx.quadraticCurveTo(E.innerCtrl.x, E.innerCtrl.y, E.tipInner.x, E.tipInner.y);
-  ctx.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipOuter.x, E.tipOuter.y);
-  ctx.quadraticCurveTo(E.outerCtrl.x, E.outerCtrl.y, E.outerBase.x, E.outerBase.y);
-  ctx.quadraticCurveTo(E.rootCtrl.x, E.rootCtrl.y, E.innerBase.x, E.innerBase.y);
-  ctx.closePath();
-  fillWith(ctx, C.body);
-
-  const outer = quadSplit(E.tipOuter, E.outerCtrl, E.outerBase, earCrossing(head, E.tipOuter, E.outerCtrl, E.outerBase));
-  const inner = quadSplit(E.tipInner, E.innerCtrl, E.innerBase, earCrossing(head, E.tipInner, E.innerCtrl, E.innerBase));
-  strokeTraced(ctx, C.ink, 4 * u, () => {
-    ctx.moveTo(outer.end.x, outer.end.y);
-    ctx.quadraticCurveTo(outer.q0.x, outer.q0.y, E.tipOuter.x, E.tipOuter.y);
-    ctx.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipInner.x, E.tipInner.y);
-    ctx.quadraticCurveTo(inner.q0.x, inner.q0.y, inner.end.x, inner.end.y);
-  });
-
-  const outside = new Path2D();
-  outside.rect(-2 * w, -2 * h, 5 * w, 5 * h);
-  outside.addPath(head);
-  ctx.clip(outside, 'evenodd');
-  ctx.beginPath();
-  ctx.moveTo(side * 0.066 * w, -0.134 * h);
-  ctx.quadraticCurveTo(side * 0.086 * w, -0.188 * h, side * 0.102 * w + 0.75 * tipDx, tipY + 0.052 * h);
-  ctx.quadraticCurveTo(side * 0.122 * w + 0.85 * tipDx, tipY + 0.024 * h, side * 0.144 * w + 0.75 * tipDx, tipY + 0.04 * h);
-  ctx.quadraticCurveTo(side * 0.164 * w, -0.18 * h, side * 0.172 * w, -0.108 * h);
-  ctx.quadraticCurveTo(side * 0.12 * w, -0.118 * h, side * 0.066 * w, -0.134 * h);
-  ctx.closePath();
-  fillWith(ctx, C.earInner);
+  ctx.fillStyle = C.body;
+  ctx.fill(E.fur);
+  ctx.strokeStyle = C.ink;
+  ctx.lineWidth = 4 * u;
+  ctx.lineCap = 'round';
+  ctx.lineJoin = 'round';
+  ctx.stroke(E.outline);
+  ctx.clip(E.region, 'evenodd');
+  ctx.fillStyle = C.earInner;
+  ctx.fill(E.inner);
   ctx.restore();
 }
 
@@ -219,16 +284,6 @@ export function earFlickDx(w, act) {
 // ---- neck and chest -----------------------------------------------------------------------------
 
 const DESK_EDGE = 0.635;
-const BODY_POINTS = 40;
-
-// A scene point in the scaled head frame.
-function sceneToLocal(headAt, x, y) {
-  const dx = x - headAt.x;
-  const dy = y - headAt.y;
-  const c = Math.cos(headAt.rot);
-  const s = Math.sin(headAt.rot);
-  return { x: (dx * c + dy * s) / HEAD_SCALE_X, y: (-dx * s + dy * c) / HEAD_SCALE_Y };
-}
 
 function polygonPath(points) {
   const path = new Path2D();
@@ -237,52 +292,62 @@ function polygonPath(points) {
   return path;
 }
 
-// The body's wobbly outline (the drawing kit's wobble) in the head frame.
-function bodyInHeadFrame(headAt, body) {
-  const cr = Math.cos(body.rot);
-  const sr = Math.sin(body.rot);
-  const points = [];
-  for (let i = 0; i <= BODY_POINTS; i += 1) {
-    const a = (i / BODY_POINTS) * TAU;
-    const k = 1 + 0.02 * Math.sin(3 * a + body.seed) + 0.013 * Math.sin(5 * a + 1.7 * body.seed);
-    const px = body.rx * k * Math.cos(a);
-    const py = body.ry * k * Math.sin(a);
-    points.push(sceneToLocal(headAt, body.x + px * cr - py * sr, body.y + px * sr + py * cr));
+// The closed outline moved outward by d along its normals (the outline runs clockwise on screen,
+// so the outward normal of a step (dx, dy) is (dy, -dx)).
+function grown(outline, d) {
+  const n = outline.length - 1; // the last point repeats the first
+  const out = [];
+  for (let i = 0; i < n; i += 1) {
+    const prev = outline[(i + n - 1) % n];
+    const next = outline[(i + 1) % n];
+    const tx = next.x - prev.x;
+    const ty = next.y - prev.y;
+    const len = Math.hypot(tx, ty) || 1;
+    out.push({ x: outline[i].x + (ty / len) * d, y: outline[i].y - (tx / len) * d });
   }
-  return polygonPath(points);
+  return out;
 }
 
 // Where the body lies behind the head above the desk, the head's outline is painted over with fur
 // so head and body read as one piece, and a white strip under the chin joins muzzle and chest.
-function drawNeck(ctx, C, w, h, u, head, headAt, body) {
-  const above = polygonPath(
-    [
-      [headAt.x - 2 * w, DESK_EDGE * h],
-      [headAt.x + 2 * w, DESK_EDGE * h],
-      [headAt.x + 2 * w, -2 * h],
-      [headAt.x - 2 * w, -2 * h],
-    ].map(([x, y]) => sceneToLocal(headAt, x, y)),
-  );
+// The clip is the body's outline as the renderer drew it and the scene above the desk edge, set in
+// scene coordinates; the frame then goes back to the head's. The fur over the outline is the head
+// grown by half the width of a 5.6u line along its outline, filled: inside the head there is only
+// fur at this point, so it paints what stroking the outline 5.6u wide would, at a fraction of the
+// cost of a wide stroke.
+function drawNeck(ctx, C, w, h, u, geometry, headAt, body) {
+  const key = `${w} ${h} ${u} ${geometry.points[0].x} ${geometry.points[0].y}`;
+  const fur = cached(`fur ${key}`, () => polygonPath(grown(geometry.points, 2.8 * u)));
+  const strip = cached(`strip ${w} ${h}`, () => blobShape(0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3));
   ctx.save();
-  ctx.clip(bodyInHeadFrame(headAt, body));
-  ctx.clip(above);
-  ctx.strokeStyle = C.body;
-  ctx.lineWidth = 5.6 * u;
-  ctx.lineJoin = 'round';
-  ctx.stroke(head);
-  blobPath(ctx, 0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3);
-  fillWith(ctx, C.muzzle);
+  ctx.scale(1 / HEAD_SCALE_X, 1 / HEAD_SCALE_Y);
+  ctx.rotate(-headAt.rot);
+  ctx.translate(-headAt.x, -headAt.y);
+  ctx.clip(body.path);
+  ctx.beginPath();
+  ctx.rect(headAt.x - 2 * w, -2 * h, 4 * w, DESK_EDGE * h + 2 * h);
+  ctx.clip();
+  ctx.translate(headAt.x, headAt.y);
+  ctx.rotate(headAt.rot);
+  ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
+  ctx.fillStyle = C.body;
+  ctx.fill(fur);
+  ctx.fillStyle = C.muzzle;
+  ctx.fill(strip);
   ctx.restore();
 }
 
-// The white chest on the body; the desk and arms drawn afterwards cover its lower part.
+// The white chest on the body, clipped to its outline; the desk and arms drawn afterwards cover its
+// lower part. The chest's path is kept relative to the body's centre, which moves as it breathes.
 function drawBodyDetail(ctx, w, h, u, detail) {
   const body = detail && detail.body;
   if (!body || !body.path) return;
+  const chest = cached(`chest ${w} ${h} ${body.rot}`, () => blobShape(0, -0.01 * h, 0.168 * w, 0.15 * h, body.rot, 5.4));
   ctx.save();
   ctx.clip(body.path);
-  blobPath(ctx, body.x, body.y - 0.01 * h, 0.168 * w, 0.15 * h, body.rot, 5.4);
-  fillWith(ctx, STYLE.muzzle);
+  ctx.translate(body.x, body.y);
+  ctx.fillStyle = STYLE.muzzle;
+  ctx.fill(chest);
   ctx.restore();
 }
 
@@ -494,25 +559,25 @@ function muzzleRegion(w, h) {
 }
 
 function drawMuzzle(ctx, C, w, h, seed) {
+  // The white is the inner head outline below the sagging edge: the edge as the clip and the
+  // outline as the fill gives that intersection with one clip instead of two.
   ctx.save();
-  ctx.clip(shibaHeadShape(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed));
-  ctx.clip(muzzleRegion(w, h));
+  ctx.clip(cached(`muzzle ${w} ${h}`, () => muzzleRegion(w, h)));
   ctx.fillStyle = C.muzzle;
-  ctx.fillRect(-0.5 * w, -0.3 * h, w, 0.7 * h);
+  ctx.fill(shibaHeadShape(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed));
   ctx.restore();
 }
 
-// A four-pointed star of size r: four tips joined by curves pulled in toward the centre.
+// Adds a four-pointed star of size r to the path: four tips joined by curves pulled in toward the
+// centre.
 function star4(ctx, x, y, r) {
   const c = 0.2 * r;
-  ctx.beginPath();
   ctx.moveTo(x, y - r);
   ctx.quadraticCurveTo(x + c, y - c, x + r, y);
   ctx.quadraticCurveTo(x + c, y + c, x, y + r);
   ctx.quadraticCurveTo(x - c, y + c, x - r, y);
   ctx.quadraticCurveTo(x - c, y - c, x, y - r);
   ctx.closePath();
-  ctx.fill();
 }
 
 // The pupil's offset from the eye centre, kept inside the eye however far the gaze goes.
@@ -521,46 +586,59 @@ export function pupilOffset(ax, ay, pr, gx, gy, shift, lift) {
   return { x: clamp(gx + shift * m, -m, m), y: clamp(gy + lift * 0.5 * ay, -0.5 * ay, 0.5 * ay) };
 }
 
-function openEye(ctx, C, w, h, u, ex, ey, sx, P, o) {
+// An open eye's ellipse and its pupil, at eye centre (ex, ey).
+function openEyeGeometry(w, h, ex, ey, sx, P, o) {
   const ry = Math.max(0, EYE_RY * h * P.ryScale);
   const pb = Math.min(PUPIL_R * w * (1 - 0.3 * P.pupilShrink), 0.88 * ry);
   const tall = P.eyeStyle === 'tall';
   const ax = (tall ? 0.9 : 0.8) * EYE_RX * w;
   const ay = (tall ? 1.32 : 0.86) * ry;
-  const rot = -sx * (tall ? 0.03 : 0.04);
   const pr = Math.min((tall ? 1 : 1.3) * pb, 0.92 * ay);
   const off = pupilOffset(ax, ay, pr, o.gazeX + 0.006 * w, o.gazeY + 0.004 * h, P.pupilShift, P.pupilLift);
-  const px = ex + off.x;
-  const py = ey + off.y;
-  const eyePath = () => {
-    ctx.beginPath();
-    ctx.ellipse(ex, ey, ax, ay, rot, 0, TAU);
-  };
+  return { ex, ey, ax, ay, rot: -sx * (tall ? 0.03 : 0.04), tall, pr, px: ex + off.x, py: ey + off.y };
+}
+
+// The open eyes: whites, then pupils and glints clipped to the whites, then the rims last so that
+// no pupil covers one. The eyes do not overlap, so they share one clip.
+function openEyes(ctx, C, w, u, eyes, P) {
+  const key = eyes.map((g) => `${g.ex} ${g.ey} ${g.ax} ${g.ay} ${g.rot}`).join(' ');
+  const path = cached(`whites ${key}`, () => {
+    const p = new Path2D();
+    for (const g of eyes) {
+      p.moveTo(g.ex + g.ax * Math.cos(g.rot), g.ey + g.ax * Math.sin(g.rot));
+      p.ellipse(g.ex, g.ey, g.ax, g.ay, g.rot, 0, TAU);
+    }
+    return p;
+  });
   ctx.save();
-  eyePath();
-  fillWith(ctx, C.muzzle);
+  ctx.fillStyle = C.muzzle;
+  ctx.fill(path);
   ctx.save();
-  ctx.clip();
+  ctx.clip(path);
   ctx.beginPath();
-  if (tall) ctx.ellipse(px, py, 0.8 * pr, 1.35 * pr, 0, 0, TAU);
-  else ctx.arc(px, py, pr, 0, TAU);
-  fillWith(ctx, C.ink);
-  ctx.fillStyle = 'rgba(255,255,255,0.92)';
-  if (P.sparkle > 0.01) {
-    star4(ctx, px - 0.3 * pr, py - 0.4 * pr, pr * (0.5 + 0.24 * P.sparkle));
-    star4(ctx, px + 0.33 * pr, py + 0.25 * pr, 0.22 * pr);
-  } else {
-    ctx.beginPath();
-    ctx.arc(px - 0.3 * pr, py - 0.4 * pr, Math.max(0.004 * w, (tall ? 0.22 : 0.36) * pr), 0, TAU);
-    ctx.fill();
+  for (const { tall, pr, px, py } of eyes) {
+    ctx.moveTo(px + (tall ? 0.8 : 1) * pr, py);
+    if (tall) ctx.ellipse(px, py, 0.8 * pr, 1.35 * pr, 0, 0, TAU);
+    else ctx.arc(px, py, pr, 0, TAU);
   }
+  fillWith(ctx, C.ink);
+  ctx.beginPath();
+  for (const { tall, pr, px, py } of eyes) {
+    if (P.sparkle > 0.01) {
+      star4(ctx, px - 0.3 * pr, py - 0.4 * pr, pr * (0.5 + 0.24 * P.sparkle));
+      star4(ctx, px + 0.33 * pr, py + 0.25 * pr, 0.22 * pr);
+    } else {
+      const r = Math.max(0.004 * w, (tall ? 0.22 : 0.36) * pr);
+      ctx.moveTo(px - 0.3 * pr + r, py - 0.4 * pr);
+      ctx.arc(px - 0.3 * pr, py - 0.4 * pr, r, 0, TAU);
+    }
+  }
+  fillWith(ctx, 'rgba(255,255,255,0.92)');
   ctx.restore();
-  // Outlined last, so the pupil never covers the rim.
-  eyePath();
   ctx.strokeStyle = C.ink;
   ctx.lineWidth = 3.2 * u;
   ctx.lineJoin = 'round';
-  ctx.stroke();
+  ctx.stroke(path);
   ctx.restore();
 }
 
@@ -578,6 +656,7 @@ function eyeMode(P, sx) {
 }
 
 function drawEyes(ctx, C, w, h, u, P, o) {
+  const open = [];
   for (const sx of SIDES) {
     const ex = sx * EYE_X * w;
     const ey = EYE_Y * h;
@@ -592,9 +671,10 @@ function drawEyes(ctx, C, w, h, u, P, o) {
         slitEye(ctx, C, w, h, u, ex, ey, sx, P);
         break;
       default:
-        openEye(ctx, C, w, h, u, ex, ey, sx, P, o);
+        open.push(openEyeGeometry(w, h, ex, ey, sx, P, o));
     }
   }
+  if (open.length > 0) openEyes(ctx, C, w, u, open, P);
 }
 
 const BROW_MIN = 0.02;
@@ -616,21 +696,33 @@ function drawBrows(ctx, C, w, h, u, P) {
   }
 }
 
-function drawNose(ctx, C, w, h, u) {
+function nosePaths(w, h) {
   const ny = NOSE_Y * h;
-  ctx.beginPath();
-  ctx.moveTo(-0.037 * w, ny - 0.007 * h);
-  ctx.quadraticCurveTo(0, ny - 0.024 * h, 0.037 * w, ny - 0.007 * h);
-  ctx.quadraticCurveTo(0.035 * w, ny + 0.014 * h, 0, ny + 0.027 * h);
-  ctx.quadraticCurveTo(-0.035 * w, ny + 0.014 * h, -0.037 * w, ny - 0.007 * h);
-  ctx.closePath();
-  fillWith(ctx, C.nose);
-  blobPath(ctx, -0.01 * w, ny - 0.002 * h, 0.007 * w, 0.004 * h, -0.3, 8.8);
-  fillWith(ctx, 'rgba(255,255,255,0.85)');
-  strokeTraced(ctx, C.ink, 2.8 * u, () => {
-    ctx.moveTo(0, ny + 0.022 * h);
-    ctx.lineTo(0, MOUTH_Y * h);
-  });
+  const shape = new Path2D();
+  shape.moveTo(-0.037 * w, ny - 0.007 * h);
+  shape.quadraticCurveTo(0, ny - 0.024 * h, 0.037 * w, ny - 0.007 * h);
+  shape.quadraticCurveTo(0.035 * w, ny + 0.014 * h, 0, ny + 0.027 * h);
+  shape.quadraticCurveTo(-0.035 * w, ny + 0.014 * h, -0.037 * w, ny - 0.007 * h);
+  shape.closePath();
+  const line = new Path2D();
+  line.moveTo(0, ny + 0.022 * h);
+  line.lineTo(0, MOUTH_Y * h);
+  return { shape, highlight: blobShape(-0.01 * w, ny - 0.002 * h, 0.007 * w, 0.004 * h, -0.3, 8.8), line };
+}
+
+// The nose with its highlight, and the line from the nose down to the mouth.
+function drawNose(ctx, C, w, h, u) {
+  const N = cached(`nose ${w} ${h}`, () => nosePaths(w, h));
+  ctx.save();
+  ctx.fillStyle = C.nose;
+  ctx.fill(N.shape);
+  ctx.fillStyle = 'rgba(255,255,255,0.85)';
+  ctx.fill(N.highlight);
+  ctx.strokeStyle = C.ink;
+  ctx.lineWidth = 2.8 * u;
+  ctx.lineCap = 'round';
+  ctx.stroke(N.line);
+  ctx.restore();
 }
 
 // Fills the closed shape that `trace` builds, paints `inside` clipped to it, then outlines it.
@@ -745,13 +837,13 @@ function drawHead(info) {
   ctx.save();
   try {
     ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
-    const head = shibaHeadShape(0.004 * h, 1.06 * rx, 0.99 * ry, HEAD_SEED);
+    const geometry = headGeometry(0.004 * h, 1.06 * rx, 0.99 * ry, HEAD_SEED);
+    const head = geometry.path;
     inkShape(ctx, head, C.body, 3.8 * u, C.ink);
     const tipY = earTipY(h, muyu, daze, p.intensity, act);
     const earDx = earFlickDx(w, act);
-    shibaEar(ctx, C, -1, w, h, u, tipY, head, -earDx);
-    shibaEar(ctx, C, 1, w, h, u, tipY, head, earDx);
-    if (info.headAt && info.body) drawNeck(ctx, C, w, h, u, head, info.headAt, info.body);
+    shibaEars(ctx, C, w, h, u, tipY, head, geometry.key, earDx);
+    if (info.headAt && info.body) drawNeck(ctx, C, w, h, u, geometry, info.headAt, info.body);
     shibaFace(ctx, C, w, h, u, {
       busy: !muyu && !daze,
       muyu,
@@ -777,9 +869,9 @@ function drawPortrait(info) {
   try {
     ctx.translate(cx, cy);
     ctx.scale(1.5 * HEAD_SCALE_X, 1.5 * HEAD_SCALE_Y);
-    const head = shibaHeadShape(0.004 * S, 1.06 * 0.212 * S, 0.99 * 0.2 * S, HEAD_SEED);
-    inkShape(ctx, head, C.body, 3.8 * lw, C.ink);
-    for (const side of SIDES) shibaEar(ctx, C, side, S, S, lw, -0.258 * S, head, 0);
+    const geometry = headGeometry(0.004 * S, 1.06 * 0.212 * S, 0.99 * 0.2 * S, HEAD_SEED);
+    inkShape(ctx, geometry.path, C.body, 3.8 * lw, C.ink);
+    shibaEars(ctx, C, S, S, lw, -0.258 * S, geometry.path, geometry.key, 0);
     shibaFace(ctx, C, S, S, lw, {
       busy: false,
       muyu: false,
