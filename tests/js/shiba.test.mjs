@@ -347,7 +347,7 @@ describe('neck and chest', () => {
     const { ctx } = draw({});
     const fur = neckFur(ctx);
     assert.equal(fur.length, 1);
-    assert.equal(fur[0].state.clipDepth, 2);
+    assert.equal(fur[0].state.clipDepth, 1, 'high above the desk, only the body clips');
     // Fur over the outline: the head outline grown outward by half of a 5.6u line.
     const outline = S.shibaHeadPoints(0.004 * H, 1.06 * 0.212 * W, 0.99 * 0.2 * H, 1.9);
     vertices(fur[0].path).forEach((p, i) => {
@@ -355,21 +355,29 @@ describe('neck and chest', () => {
       assertNear(Math.hypot(p.x - o.x, p.y - o.y), 2.8 * U, `point ${i} moved by 2.8u`, 1e-9);
       assert.ok(Math.hypot(p.x, p.y - 0.004 * H) > Math.hypot(o.x, o.y - 0.004 * H), `point ${i} outward`);
     });
-    assert.equal(fills(ctx, C.muzzle).filter((e) => e.state.clipDepth === 2 && e.path.length === 28).length, 1, 'chin strip');
-    // The clips: the body's own outline and the scene above the desk edge, both set in scene
-    // coordinates (where the head's centre lies at headAt).
+    assert.equal(fills(ctx, C.muzzle).filter((e) => e.state.clipDepth === 1 && e.path.length === 28).length, 1, 'chin strip');
+    // The clip is the body's own outline, set in scene coordinates (where the head's centre lies at
+    // headAt).
     const i = info();
-    const [bodyClip, deskClip] = ctx.log.slice(0, ctx.log.indexOf(fur[0])).filter((e) => e.op === 'clip').slice(-2);
+    const bodyClip = ctx.log.slice(0, ctx.log.indexOf(fur[0])).filter((e) => e.op === 'clip').at(-1);
     assert.ok(bodyClip.args[0] instanceof FakePath2D);
-    for (const clip of [bodyClip, deskClip]) {
-      const centre = apply(clip.state.transform, i.headAt.x, i.headAt.y);
-      assertNear(centre.x, 0, 'head centre x', 1e-9);
-      assertNear(centre.y, 0, 'head centre y', 1e-9);
-    }
+    const centre = apply(bodyClip.state.transform, i.headAt.x, i.headAt.y);
+    assertNear(centre.x, 0, 'head centre x', 1e-9);
+    assertNear(centre.y, 0, 'head centre y', 1e-9);
+  });
+
+  test('where the head sinks below the desk edge (knocking), the desk edge clips the fur too', () => {
+    const headAt = { x: 0.44 * W, y: 0.47 * H, rot: 0.3 };
+    const { ctx } = draw({ muyu: true, headAt });
+    const fur = neckFur(ctx);
+    assert.equal(fur[0].state.clipDepth, 2);
+    const deskClip = ctx.log.slice(0, ctx.log.indexOf(fur[0])).filter((e) => e.op === 'clip').at(-1);
     const [rect] = deskClip.path;
     assert.equal(rect.type, 'rect');
     assertNear(rect.args[1] + rect.args[3], 0.635 * H, 'down to the desk edge');
-    assert.ok(rect.args[0] < i.headAt.x - W && rect.args[0] + rect.args[2] > i.headAt.x + W, 'far wider than the head');
+    assert.ok(rect.args[0] < headAt.x - W && rect.args[0] + rect.args[2] > headAt.x + W, 'far wider than the head');
+    const centre = apply(deskClip.state.transform, headAt.x, headAt.y);
+    assertNear(centre.x, 0, 'scene coordinates', 1e-9);
   });
 
   test('without headAt or body the head, ears and face are drawn and the neck is skipped', () => {
@@ -381,19 +389,27 @@ describe('neck and chest', () => {
     }
   });
 
-  test('the chest: clipped to the body, drawn only with a body', () => {
+  test('the chest: inside the body\'s outline, drawn only with a body', () => {
     const ctx = new FakeContext();
     const body = BODY();
     const { changed, violations } = withHygiene(ctx, () => shiba.drawBodyDetail(ctx, W, H, U, { breathe: 0.003, body }));
     assert.deepEqual([changed, violations], [[], []]);
-    const [clip, fill] = ctx.draws();
-    assert.equal(clip.op, 'clip');
-    assert.equal(clip.args[0], body.path);
+    const [fill] = ctx.draws();
+    assert.equal(ctx.draws().length, 1);
     assert.equal(fill.state.fillStyle, '#fffdf6');
-    const centre = vertices(fill.path).slice(0, -1).reduce((c, p, _, all) => ({ x: c.x + p.x / all.length, y: c.y + p.y / all.length }), { x: 0, y: 0 });
-    const at = apply(fill.state.transform, centre.x, centre.y);
-    assertNear(at.x, body.x, 'chest centred on the body', 1);
-    assertNear(at.y, body.y - 0.01 * H, 'a little above its centre', 1);
+    // Every corner lies in the body (the kit's wobble keeps the outline within 3.3 % of the
+    // ellipse), and the chest is cut where it would poke out at the top.
+    const pts = vertices(fill.path).map((p) => apply(fill.state.transform, p.x, p.y));
+    const inBody = (p) => {
+      const dx = p.x - body.x;
+      const dy = p.y - body.y;
+      const c = Math.cos(-body.rot);
+      const s = Math.sin(-body.rot);
+      return Math.hypot((dx * c - dy * s) / body.rx, (dx * s + dy * c) / body.ry);
+    };
+    for (const p of pts) assert.ok(inBody(p) <= 1.034, `(${p.x}, ${p.y}) in the body`);
+    assert.ok(Math.min(...pts.map((p) => p.y)) > body.y - 0.01 * H - 0.15 * H * 0.967, 'top cut by the body');
+    assertNear(Math.max(...pts.map((p) => p.y)), body.y - 0.01 * H + 0.15 * H, 'bottom of the chest', 0.034 * 0.15 * H);
     const empty = new FakeContext();
     shiba.drawBodyDetail(empty, W, H, U, { breathe: 0 });
     shiba.drawBodyDetail(empty, W, H, U, { breathe: 0, body: null });

@@ -1,7 +1,8 @@
 // The shiba: a tan dog with a big pear-shaped head that bulges at the cheeks, upright rounded ears, a
 // cream muzzle that runs down the chin into a white chest, and a face that plays small expressions
-// while the pet is idle. Every frame follows from the call's arguments; the only thing kept is a
-// detached drawing context for point-in-path tests.
+// while the pet is idle. Every frame follows from the call's arguments; all that is kept between
+// frames is a detached drawing context for point-in-path tests and the paths that depend on the
+// size alone, built once.
 //
 // The face is decided as a set of expression values first (`shibaExpression`) and then drawn from
 // them (`shibaFace`), so every look is a handful of numbers rather than a drawing of its own.
@@ -13,7 +14,6 @@ import {
   clamp01,
   dazeAction as playDaze,
   disc,
-  ellipseFill,
   fillWith,
   finiteOr0,
   muyuAction,
@@ -124,7 +124,7 @@ function probe() {
   return probeCtx;
 }
 
-export function pointInHead(head, x, y) {
+function pointInHead(head, x, y) {
   return probe().isPointInPath(head, x, y);
 }
 
@@ -292,6 +292,44 @@ function polygonPath(points) {
   return path;
 }
 
+// The part of polygon `subject` inside the convex polygon `convex`, cut edge by edge. Filling it
+// paints what filling `subject` under a clip to `convex` would, without the clip's mask.
+function insideConvex(subject, convex) {
+  let area = 0;
+  convex.forEach((a, i) => {
+    const b = convex[(i + 1) % convex.length];
+    area += a.x * b.y - b.x * a.y;
+  });
+  const turn = Math.sign(area);
+  let out = subject;
+  convex.forEach((a, i) => {
+    const b = convex[(i + 1) % convex.length];
+    const side = (p) => turn * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x));
+    const src = out;
+    out = [];
+    src.forEach((p, j) => {
+      const q = src[(j + 1) % src.length];
+      const sp = side(p);
+      const sq = side(q);
+      if (sp >= 0) out.push(p);
+      if (sp >= 0 !== sq >= 0) {
+        const t = sp / (sp - sq);
+        out.push({ x: p.x + (q.x - p.x) * t, y: p.y + (q.y - p.y) * t });
+      }
+    });
+  });
+  return out;
+}
+
+// The points of one of the drawing kit's wobbly ellipses, exactly as the kit traces them.
+function blobPoints(x, y, rx, ry, rot, seed) {
+  const points = [];
+  const add = (px, py) => points.push({ x: px, y: py });
+  blobPath({ beginPath() {}, moveTo: add, lineTo: add, closePath() {} }, x, y, rx, ry, rot, seed);
+  points.pop(); // the last point repeats the first
+  return points;
+}
+
 // The closed outline moved outward by d along its normals (the outline runs clockwise on screen,
 // so the outward normal of a step (dx, dy) is (dy, -dx)).
 function grown(outline, d) {
@@ -316,17 +354,30 @@ function grown(outline, d) {
 // fur at this point, so it paints what stroking the outline 5.6u wide would, at a fraction of the
 // cost of a wide stroke.
 function drawNeck(ctx, C, w, h, u, geometry, headAt, body) {
-  const key = `${w} ${h} ${u} ${geometry.points[0].x} ${geometry.points[0].y}`;
-  const fur = cached(`fur ${key}`, () => polygonPath(grown(geometry.points, 2.8 * u)));
+  const fur = cached(`fur ${geometry.key} ${u}`, () => polygonPath(grown(geometry.points, 2.8 * u)));
   const strip = cached(`strip ${w} ${h}`, () => blobShape(0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3));
+  // The fur's and the strip's points in scene units around the head's centre: when the lowest of
+  // them, turned with the head, stays above the desk edge, the desk's clip would cut nothing and
+  // is left out.
+  const reach = cached(`reach ${geometry.key} ${u}`, () =>
+    [...grown(geometry.points, 2.8 * u), ...blobPoints(0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3)].map((p) => ({
+      x: p.x * HEAD_SCALE_X,
+      y: p.y * HEAD_SCALE_Y,
+    })),
+  );
+  const c = Math.cos(headAt.rot);
+  const s = Math.sin(headAt.rot);
+  const lowest = reach.reduce((m, p) => Math.max(m, p.x * s + p.y * c), -Infinity);
   ctx.save();
   ctx.scale(1 / HEAD_SCALE_X, 1 / HEAD_SCALE_Y);
   ctx.rotate(-headAt.rot);
   ctx.translate(-headAt.x, -headAt.y);
   ctx.clip(body.path);
-  ctx.beginPath();
-  ctx.rect(headAt.x - 2 * w, -2 * h, 4 * w, DESK_EDGE * h + 2 * h);
-  ctx.clip();
+  if (headAt.y + lowest > DESK_EDGE * h) {
+    ctx.beginPath();
+    ctx.rect(headAt.x - 2 * w, -2 * h, 4 * w, DESK_EDGE * h + 2 * h);
+    ctx.clip();
+  }
   ctx.translate(headAt.x, headAt.y);
   ctx.rotate(headAt.rot);
   ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
@@ -337,14 +388,17 @@ function drawNeck(ctx, C, w, h, u, geometry, headAt, body) {
   ctx.restore();
 }
 
-// The white chest on the body, clipped to its outline; the desk and arms drawn afterwards cover its
-// lower part. The chest's path is kept relative to the body's centre, which moves as it breathes.
+// The white chest on the body, inside its outline; the desk and arms drawn afterwards cover its
+// lower part. The chest and the body's outline (both convex) are cut once per size, relative to
+// the body's centre, which moves as it breathes.
 function drawBodyDetail(ctx, w, h, u, detail) {
   const body = detail && detail.body;
-  if (!body || !body.path) return;
-  const chest = cached(`chest ${w} ${h} ${body.rot}`, () => blobShape(0, -0.01 * h, 0.168 * w, 0.15 * h, body.rot, 5.4));
+  if (!body) return;
+  const chest = cached(`chest ${w} ${h} ${body.rx} ${body.ry} ${body.rot} ${body.seed}`, () => {
+    const outline = blobPoints(0, 0, body.rx, body.ry, body.rot, body.seed);
+    return polygonPath(insideConvex(blobPoints(0, -0.01 * h, 0.168 * w, 0.15 * h, body.rot, 5.4), outline));
+  });
   ctx.save();
-  ctx.clip(body.path);
   ctx.translate(body.x, body.y);
   ctx.fillStyle = STYLE.muzzle;
   ctx.fill(chest);
@@ -545,27 +599,49 @@ export function shibaExpression(o) {
 
 // ---- face: drawing ------------------------------------------------------------------------------
 
-// The muzzle's upper edge: sags gently between the cheeks, leaving tan fur around the eyes.
-function muzzleRegion(w, h) {
-  const path = new Path2D();
-  path.moveTo(-0.208 * w, 0.3 * h);
-  path.lineTo(-0.208 * w, 0.046 * h);
-  path.bezierCurveTo(-0.208 * w, 0.018 * h, -0.15 * w, 0.006 * h, -0.05 * w, 0.006 * h);
-  path.quadraticCurveTo(0, 0.003 * h, 0.05 * w, 0.006 * h);
-  path.bezierCurveTo(0.15 * w, 0.006 * h, 0.208 * w, 0.018 * h, 0.208 * w, 0.046 * h);
-  path.lineTo(0.208 * w, 0.3 * h);
-  path.closePath();
-  return path;
+function quadPoints(p0, p1, p2, n) {
+  const out = [];
+  for (let i = 0; i <= n; i += 1) out.push(quadAt(p0, p1, p2, i / n));
+  return out;
 }
 
+function cubicPoints(p0, p1, p2, p3, n) {
+  const out = [];
+  for (let i = 0; i <= n; i += 1) {
+    const t = i / n;
+    const s = 1 - t;
+    const k = [s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t];
+    out.push({ x: k[0] * p0.x + k[1] * p1.x + k[2] * p2.x + k[3] * p3.x, y: k[0] * p0.y + k[1] * p1.y + k[2] * p2.y + k[3] * p3.y });
+  }
+  return out;
+}
+
+// The muzzle's region: below an upper edge that sags gently between the cheeks (leaving tan fur
+// around the eyes), between x = ±0.208w, down to 0.30h. The edge is a cubic curve, a quadratic
+// and a cubic; below each of them lies a convex piece of the region.
+function muzzlePieces(w, h) {
+  const P = (x, y) => pt(x * w, y * h);
+  const edges = [
+    cubicPoints(P(-0.208, 0.046), P(-0.208, 0.018), P(-0.15, 0.006), P(-0.05, 0.006), 16),
+    quadPoints(P(-0.05, 0.006), P(0, 0.003), P(0.05, 0.006), 8),
+    cubicPoints(P(0.05, 0.006), P(0.15, 0.006), P(0.208, 0.018), P(0.208, 0.046), 16),
+  ];
+  return edges.map((edge) => [pt(edge[0].x, 0.3 * h), ...edge, pt(edge.at(-1).x, 0.3 * h)]);
+}
+
+// The white: the inner head outline within the muzzle's region, cut once per size.
 function drawMuzzle(ctx, C, w, h, seed) {
-  // The white is the inner head outline below the sagging edge: the edge as the clip and the
-  // outline as the fill gives that intersection with one clip instead of two.
-  ctx.save();
-  ctx.clip(cached(`muzzle ${w} ${h}`, () => muzzleRegion(w, h)));
+  const muzzle = cached(`muzzle ${w} ${h} ${seed}`, () => {
+    const inner = shibaHeadPoints(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed).slice(0, -1);
+    const path = new Path2D();
+    for (const piece of muzzlePieces(w, h)) {
+      const part = insideConvex(inner, piece);
+      if (part.length >= 3) path.addPath(polygonPath(part));
+    }
+    return path;
+  });
   ctx.fillStyle = C.muzzle;
-  ctx.fill(shibaHeadShape(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed));
-  ctx.restore();
+  ctx.fill(muzzle);
 }
 
 // Adds a four-pointed star of size r to the path: four tips joined by curves pulled in toward the
@@ -843,7 +919,7 @@ function drawHead(info) {
     const tipY = earTipY(h, muyu, daze, p.intensity, act);
     const earDx = earFlickDx(w, act);
     shibaEars(ctx, C, w, h, u, tipY, head, geometry.key, earDx);
-    if (info.headAt && info.body) drawNeck(ctx, C, w, h, u, geometry, info.headAt, info.body);
+    if (info.headAt && info.body && info.body.path) drawNeck(ctx, C, w, h, u, geometry, info.headAt, info.body);
     shibaFace(ctx, C, w, h, u, {
       busy: !muyu && !daze,
       muyu,
