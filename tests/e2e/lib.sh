@@ -116,6 +116,12 @@ mean_alpha() { /usr/bin/convert "$1" -alpha on -crop "$2" +repage -alpha extract
 # mean_level FILE WxH+X+Y: the mean brightness (0 to 1) of a region of a picture.
 mean_level() { /usr/bin/convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:mean]" info:; }
 
+# count_colour FILE COLOUR FUZZ%: how many pixels lie within FUZZ percent of COLOUR (not for black).
+count_colour() {
+  /usr/bin/convert "$1" -alpha off -fuzz "$3%" -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+
 # at_least A B: true when the decimal A >= B.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
@@ -128,6 +134,20 @@ wait_for_size() {
     sleep 0.1
   done
   fail "window is ${w}×${h}, wanted ${2}×${3} within ${seconds}s"
+}
+
+# fresh_frame_dump COPY: waits for a frame dump written after the first frames (the next dump
+# replaces the first one within 3 s) and copies it to COPY once it is whole (ends with the PNG's
+# closing chunk; the program rewrites the file in place).
+fresh_frame_dump() {
+  local dump=$TMPDIR/nibblet_canvas.png i
+  wait_for_file "$dump" 10
+  rm -f "$dump"
+  for i in $(seq 1 100); do
+    if [ -s "$dump" ] && cp "$dump" "$1" && [ "$(tail -c 8 "$1" | head -c 4)" = IEND ]; then return 0; fi
+    sleep 0.1
+  done
+  fail "no whole frame dump within 10s"
 }
 
 # wait_for_file PATH SECONDS

@@ -2,6 +2,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { FakeContext, installCanvasGlobals, vertices, hygieneViolations, apply } from './fakes/canvas.mjs';
 import { withoutClocks } from './fakes/no-clock.mjs';
+import { headInfoFor } from './head-fixture.mjs';
 
 let uninstall;
 let cow;
@@ -30,28 +31,7 @@ const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 const assertNear = (got, want, label, eps = 1e-9) =>
   assert.ok(near(got, want, eps), `${label}: ${got} vs ${want}`);
 
-function headInfo(over = {}) {
-  return {
-    ctx: new FakeContext(),
-    w: W,
-    h: H,
-    u: U,
-    t: 0,
-    p: { headX: 0, headY: 0, intensity: 0 },
-    rx: 0.212 * W,
-    ry: 0.2 * H,
-    muyu: false,
-    daze: false,
-    breathe: 0,
-    glance: 0,
-    glanceSide: 0,
-    C,
-    act: null,
-    headAt: { x: 100, y: 90, rot: 0.1 },
-    body: null,
-    ...over,
-  };
-}
+const headInfo = headInfoFor({ w: W, h: H, C });
 
 function draw(over) {
   const info = headInfo(over);

@@ -16,15 +16,7 @@ for size in 408 221; do
     read -r w h <<<"$(/usr/bin/identify -format '%w %h' "$png")"
     [ "$w $h" = "$size $size" ] || fail "$state: picture is ${w}x$h, expected ${size}x$size"
     [ "$size" = 408 ] || continue
-    while read -r x y kind rest; do
-      if [ "$kind" = dark ]; then
-        read -r max label <<<"$rest"
-        expect_dark "$png" "$x" "$y" "$max" "$state: $label"
-      else
-        read -r g b a tol label <<<"$rest"
-        expect_pixel "$png" "$x" "$y" "$kind" "$g" "$b" "$a" "$tol" "$state: $label"
-      fi
-    done < <(node "$probes" "$state" "$size")
+    expect_probes "$png" "$state" < <(node "$probes" "$state" "$size")
   done
 done
 shot_end

@@ -4,25 +4,14 @@
 // Points are worked out from the scene's measures (fractions of w and h, tilted by -0.07 rad about
 // (0.5w, 0.55h)), and placed away from outlines and labels. Usage: node doodle-probes.mjs STATE SIZE
 import { keyQuad, KEY_LABELS } from '../../ui/doodle.js';
+import { sceneTilt, inFrame } from './scene-points.mjs';
 
 const [state, sizeArg] = process.argv.slice(2);
 const w = Number(sizeArg || 408);
 const h = w;
 const u = w / 204;
 
-const tilt = ({ x, y }) => {
-  const a = -0.07;
-  const px = 0.5 * w;
-  const py = 0.55 * h;
-  const dx = x - px;
-  const dy = y - py;
-  return { x: px + dx * Math.cos(a) - dy * Math.sin(a), y: py + dx * Math.sin(a) + dy * Math.cos(a) };
-};
-// A point in a frame at (ox, oy) turned by rot.
-const inFrame = (ox, oy, rot, lx, ly) => ({
-  x: ox + lx * Math.cos(rot) - ly * Math.sin(rot),
-  y: oy + lx * Math.sin(rot) + ly * Math.cos(rot),
-});
+const tilt = sceneTilt(w, h);
 const lerp = (a, b, t) => a + (b - a) * t;
 // A point of a cap: fraction `across` from its left edge, `deep` from its far edge.
 const inCap = (label, across, deep, which = 0) => {

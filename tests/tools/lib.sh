@@ -5,6 +5,9 @@
 #   pixel PNG X Y                    prints "R G B A" (0-255) of one pixel
 #   expect_pixel PNG X Y R G B A TOL LABEL   every channel within TOL
 #   expect_dark PNG X Y MAX LABEL    opaque, and R, G, B at most MAX
+#   expect_probes PNG PREFIX         one expectation per line of standard input, either
+#                                    "X Y R G B A TOL LABEL" or "X Y dark MAX LABEL"; PREFIX
+#                                    opens each label; PROBES_READ counts the lines
 #   shot_end                         exits non-zero when any expectation failed
 # Environment (set by ctest): NIBBLET_WEBSHOT, NIBBLET_SOURCE_DIR, NIBBLET_SHOT_DIR.
 set -euo pipefail
@@ -66,6 +69,21 @@ expect_dark() {
     return
   fi
   echo "ok: $label (${got[*]})"
+}
+
+expect_probes() {
+  local png=$1 prefix=$2 x y kind rest
+  PROBES_READ=0
+  while read -r x y kind rest; do
+    PROBES_READ=$((PROBES_READ + 1))
+    if [ "$kind" = dark ]; then
+      read -r max label <<<"$rest"
+      expect_dark "$png" "$x" "$y" "$max" "$prefix: $label"
+    else
+      read -r g b a tol label <<<"$rest"
+      expect_pixel "$png" "$x" "$y" "$kind" "$g" "$b" "$a" "$tol" "$prefix: $label"
+    fi
+  done
 }
 
 shot_end() {

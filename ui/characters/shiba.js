@@ -1,0 +1,977 @@
+// The shiba: a tan dog with a big pear-shaped head that bulges at the cheeks, upright rounded ears, a
+// cream muzzle that runs down the chin into a white chest, and a face that plays small expressions
+// while the pet is idle. Every frame follows from the call's arguments; all that is kept between
+// frames is a detached drawing context for point-in-path tests and the paths that depend on the
+// size alone, built once.
+//
+// The face is decided as a set of expression values first (`shibaExpression`) and then drawn from
+// them (`shibaFace`), so every look is a handful of numbers rather than a drawing of its own.
+import { TAU, blob, blobPath, blobShape } from '../draw-kit.js';
+import {
+  GLANCE_THRESHOLD,
+  SWEAT_MIN,
+  blinkAt,
+  clamp01,
+  dazeAction as playDaze,
+  disc,
+  fillWith,
+  finiteOr0,
+  muyuAction,
+  strokeQuad,
+  strokeTraced,
+  sweatDrop,
+  typingStrain,
+  typingSweat,
+} from './face-kit.js';
+
+export { muyuAction };
+
+export const STYLE = Object.freeze({
+  body: '#eed79d',
+  ink: '#111111',
+  muzzle: '#fffdf6',
+  earInner: '#dcb878',
+  nose: '#141414',
+  mouth: '#5b2b26',
+  tongue: '#e88f8f',
+});
+
+// The head is drawn bigger than the renderer's head size, for a chubbier face.
+const HEAD_SCALE_X = 1.16;
+const HEAD_SCALE_Y = 1.08;
+const HEAD_SEED = 1.9;
+const SIDES = [-1, 1];
+
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+const rgba = (r, g, b, a) => `rgba(${r}, ${g}, ${b}, ${a.toFixed(3)})`;
+
+// ---- head outline -------------------------------------------------------------------------------
+
+const HEAD_POINTS = 40;
+
+// A pear-shaped outline: the cheeks bulge below the centre, the crown narrows a little and the
+// temples just above the eye line are dented. The cheeks widen the head, never lengthen it.
+export function shibaHeadPoints(yOff, rx, ry, seed) {
+  const points = [];
+  for (let i = 0; i <= HEAD_POINTS; i += 1) {
+    const a = (i / HEAD_POINTS) * TAU;
+    const s = Math.sin(a);
+    const c = Math.cos(a);
+    const cheek =
+      1 +
+      0.085 * Math.exp(-(((s - 0.45) / 0.5) ** 2)) -
+      0.03 * Math.max(0, -s) -
+      0.045 * Math.exp(-(((s + 0.15) / 0.16) ** 2));
+    const k = 1 + 0.018 * Math.sin(3 * a + seed) + 0.012 * Math.sin(5 * a + 1.7 * seed);
+    points.push({ x: c * rx * cheek * k, y: yOff + s * ry * k });
+  }
+  return points;
+}
+
+export function shibaHeadShape(yOff, rx, ry, seed) {
+  return headGeometry(yOff, rx, ry, seed).path;
+}
+
+// Paths that depend on the size alone are built once per size and reused: every point of a path
+// costs a call into the canvas, far more than the arithmetic behind it. The cache changes nothing
+// that is drawn; it is emptied when it grows past a handful of sizes.
+const shapes = new Map();
+
+function cached(key, make) {
+  let v = shapes.get(key);
+  if (v === undefined) {
+    if (shapes.size >= 64) shapes.clear();
+    v = make();
+    shapes.set(key, v);
+  }
+  return v;
+}
+
+// The head outline's points (the last on top of the first) and its path.
+function headGeometry(yOff, rx, ry, seed) {
+  const key = `head ${yOff} ${rx} ${ry} ${seed}`;
+  return cached(key, () => {
+    const points = shibaHeadPoints(yOff, rx, ry, seed);
+    return { key, points, path: polygonPath(points) };
+  });
+}
+
+function inkShape(ctx, path, fill, lw, ink) {
+  ctx.save();
+  ctx.fillStyle = fill;
+  ctx.fill(path);
+  ctx.strokeStyle = ink;
+  ctx.lineWidth = lw;
+  ctx.lineJoin = 'round';
+  ctx.stroke(path);
+  ctx.restore();
+}
+
+// ---- ears ---------------------------------------------------------------------------------------
+
+// A detached context with the identity transform: a canvas's point-in-path test runs the path
+// through the current transform but not the point, so the head path and the ear points, both in
+// head-frame units, are compared here rather than on the drawing context.
+let probeCtx = null;
+
+function probe() {
+  if (probeCtx) return probeCtx;
+  if (typeof document !== 'undefined' && typeof document.createElement === 'function') {
+    probeCtx = document.createElement('canvas').getContext('2d');
+  } else if (typeof OffscreenCanvas === 'function') {
+    probeCtx = new OffscreenCanvas(1, 1).getContext('2d');
+  }
+  return probeCtx;
+}
+
+function pointInHead(head, x, y) {
+  return probe().isPointInPath(head, x, y);
+}
+
+function quadAt(p0, p1, p2, t) {
+  const s = 1 - t;
+  return { x: s * s * p0.x + 2 * s * t * p1.x + t * t * p2.x, y: s * s * p0.y + 2 * s * t * p1.y + t * t * p2.y };
+}
+
+// Splits the quadratic p0 → p1 → p2 at t: the first part is p0 → q0 → end, the second end → q1 → p2.
+export function quadSplit(p0, p1, p2, t) {
+  const q0 = { x: p0.x + (p1.x - p0.x) * t, y: p0.y + (p1.y - p0.y) * t };
+  const q1 = { x: p1.x + (p2.x - p1.x) * t, y: p1.y + (p2.y - p1.y) * t };
+  return { q0, q1, end: { x: q0.x + (q1.x - q0.x) * t, y: q0.y + (q1.y - q0.y) * t } };
+}
+
+const CROSSING_STEPS = 24;
+const CROSSING_BISECTIONS = 8;
+
+// Where the quadratic p0 → p1 → p2 (p0 at the ear's tip end) first crosses the head outline, as a
+// curve parameter; 1 when it never does.
+export function earCrossing(head, p0, p1, p2) {
+  const inside = (t) => {
+    const p = quadAt(p0, p1, p2, t);
+    return pointInHead(head, p.x, p.y);
+  };
+  let prevT = 0;
+  let prev = inside(0);
+  for (let i = 1; i <= CROSSING_STEPS; i += 1) {
+    const t = i / CROSSING_STEPS;
+    const here = inside(t);
+    if (here !== prev) {
+      let lo = prevT;
+      let hi = t;
+      for (let j = 0; j < CROSSING_BISECTIONS; j += 1) {
+        const mid = (lo + hi) / 2;
+        if (inside(mid) === prev) lo = mid;
+        else hi = mid;
+      }
+      return (lo + hi) / 2;
+    }
+    prevT = t;
+  }
+  return 1;
+}
+
+const pt = (x, y) => ({ x, y });
+
+function earPoints(side, w, h, tipY, tipDx) {
+  return {
+    innerBase: pt(side * 0.046 * w, -0.134 * h),
+    innerCtrl: pt(side * 0.072 * w, -0.198 * h),
+    tipInner: pt(side * 0.094 * w + 0.9 * tipDx, tipY + 0.03 * h),
+    tipCtrl: pt(side * 0.122 * w + tipDx, tipY - 0.004 * h),
+    tipOuter: pt(side * 0.152 * w + 0.8 * tipDx, tipY + 0.018 * h),
+    outerCtrl: pt(side * 0.174 * w, -0.194 * h),
+    outerBase: pt(side * 0.184 * w, -0.092 * h),
+    rootCtrl: pt(side * 0.12 * w, -0.112 * h),
+  };
+}
+
+// The inner ear's end points and controls: start, control, end, control, end, control, end,
+// control back to the start.
+function innerEarPoints(side, w, h, tipY, tipDx) {
+  return [
+    [side * 0.066 * w, -0.134 * h],
+    [side * 0.086 * w, -0.188 * h],
+    [side * 0.102 * w + 0.75 * tipDx, tipY + 0.052 * h],
+    [side * 0.122 * w + 0.85 * tipDx, tipY + 0.024 * h],
+    [side * 0.144 * w + 0.75 * tipDx, tipY + 0.04 * h],
+    [side * 0.164 * w, -0.18 * h],
+    [side * 0.172 * w, -0.108 * h],
+    [side * 0.12 * w, -0.118 * h],
+  ];
+}
+
+// The paths of both ears in one pose (the right tip shifted by earDx, the left one mirrored):
+// - fur: the ears' shapes, filled over the head so they hide its outline at the roots;
+// - outline: each ear's outline from where one side edge leaves the head, over the tip, to where
+//   the other enters it, so no line runs across a root;
+// - inner and region: the inner ears, and their clip to the outside of the head (a frame around
+//   each inner ear together with the head path, under the even-odd rule), so they never bleed
+//   into the face.
+// The ears do not overlap, so one fill, one stroke and one clip serve both.
+function earPaths(w, h, u, tipY, earDx, head) {
+  const ears = [[-1, -earDx], [1, earDx]];
+  const shapes = ears.map(([side, tipDx]) => earPoints(side, w, h, tipY, tipDx));
+  const fur = new Path2D();
+  const outline = new Path2D();
+  for (const E of shapes) {
+    fur.moveTo(E.innerBase.x, E.innerBase.y);
+    fur.quadraticCurveTo(E.innerCtrl.x, E.innerCtrl.y, E.tipInner.x, E.tipInner.y);
+    fur.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipOuter.x, E.tipOuter.y);
+    fur.quadraticCurveTo(E.outerCtrl.x, E.outerCtrl.y, E.outerBase.x, E.outerBase.y);
+    fur.quadraticCurveTo(E.rootCtrl.x, E.rootCtrl.y, E.innerBase.x, E.innerBase.y);
+    fur.closePath();
+    const outer = quadSplit(E.tipOuter, E.outerCtrl, E.outerBase, earCrossing(head, E.tipOuter, E.outerCtrl, E.outerBase));
+    const inner = quadSplit(E.tipInner, E.innerCtrl, E.innerBase, earCrossing(head, E.tipInner, E.innerCtrl, E.innerBase));
+    outline.moveTo(outer.end.x, outer.end.y);
+    outline.quadraticCurveTo(outer.q0.x, outer.q0.y, E.tipOuter.x, E.tipOuter.y);
+    outline.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipInner.x, E.tipInner.y);
+    outline.quadraticCurveTo(inner.q0.x, inner.q0.y, inner.end.x, inner.end.y);
+  }
+  const region = new Path2D();
+  const inner = new Path2D();
+  const pad = 2 * u;
+  for (const pts of ears.map(([side, tipDx]) => innerEarPoints(side, w, h, tipY, tipDx))) {
+    const xs = pts.map((q) => q[0]);
+    const ys = pts.map((q) => q[1]);
+    const x0 = Math.min(...xs) - pad;
+    const y0 = Math.min(...ys) - pad;
+    region.rect(x0, y0, Math.max(...xs) + pad - x0, Math.max(...ys) + pad - y0);
+    inner.moveTo(pts[0][0], pts[0][1]);
+    for (let i = 1; i < pts.length; i += 2) {
+      const [x, y] = pts[(i + 1) % pts.length];
+      inner.quadraticCurveTo(pts[i][0], pts[i][1], x, y);
+    }
+    inner.closePath();
+  }
+  region.addPath(head);
+  return { fur, outline, region, inner };
+}
+
+// Both ears, drawn over the head.
+function shibaEars(ctx, C, w, h, u, tipY, head, headKey, earDx) {
+  const E = cached(`ears ${headKey} ${u} ${tipY} ${earDx}`, () => earPaths(w, h, u, tipY, earDx, head));
+  ctx.save();
+  ctx.fillStyle = C.body;
+  ctx.fill(E.fur);
+  ctx.strokeStyle = C.ink;
+  ctx.lineWidth = 4 * u;
+  ctx.lineCap = 'round';
+  ctx.lineJoin = 'round';
+  ctx.stroke(E.outline);
+  ctx.clip(E.region, 'evenodd');
+  ctx.fillStyle = C.earInner;
+  ctx.fill(E.inner);
+  ctx.restore();
+}
+
+// The ear tips' height: lower in muyu, folded back while typing (more the harder), and moved by
+// the idle acts that prick or sag them.
+const EAR_LIFT = { peek: -0.012, smug: -0.008, yawn: 0.035, muyuPeek: -0.01 };
+
+export function earTipY(h, muyu, daze, intensity, act) {
+  let y = (muyu ? -0.215 : -0.258) * h;
+  if (!muyu && !daze) y += 0.008 * h * (0.4 + 0.6 * clamp01(finiteOr0(intensity)));
+  if (act && EAR_LIFT[act.id] !== undefined) y += EAR_LIFT[act.id] * h * finiteOr0(act.env);
+  return y;
+}
+
+// The sideways swing of the right ear's tip during `earFlick` (the left one mirrors it).
+export function earFlickDx(w, act) {
+  if (!act || act.id !== 'earFlick') return 0;
+  return Math.sin(6 * Math.PI * finiteOr0(act.k)) * finiteOr0(act.env) * 0.03 * w;
+}
+
+// ---- neck and chest -----------------------------------------------------------------------------
+
+const DESK_EDGE = 0.635;
+
+function polygonPath(points) {
+  const path = new Path2D();
+  points.forEach((p, i) => (i === 0 ? path.moveTo(p.x, p.y) : path.lineTo(p.x, p.y)));
+  path.closePath();
+  return path;
+}
+
+// The part of polygon `subject` inside the convex polygon `convex`, cut edge by edge. Filling it
+// paints what filling `subject` under a clip to `convex` would, without the clip's mask.
+function insideConvex(subject, convex) {
+  let area = 0;
+  convex.forEach((a, i) => {
+    const b = convex[(i + 1) % convex.length];
+    area += a.x * b.y - b.x * a.y;
+  });
+  const turn = Math.sign(area);
+  let out = subject;
+  convex.forEach((a, i) => {
+    const b = convex[(i + 1) % convex.length];
+    const side = (p) => turn * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x));
+    const src = out;
+    out = [];
+    src.forEach((p, j) => {
+      const q = src[(j + 1) % src.length];
+      const sp = side(p);
+      const sq = side(q);
+      if (sp >= 0) out.push(p);
+      if (sp >= 0 !== sq >= 0) {
+        const t = sp / (sp - sq);
+        out.push({ x: p.x + (q.x - p.x) * t, y: p.y + (q.y - p.y) * t });
+      }
+    });
+  });
+  return out;
+}
+
+// The points of one of the drawing kit's wobbly ellipses, exactly as the kit traces them.
+function blobPoints(x, y, rx, ry, rot, seed) {
+  const points = [];
+  const add = (px, py) => points.push({ x: px, y: py });
+  blobPath({ beginPath() {}, moveTo: add, lineTo: add, closePath() {} }, x, y, rx, ry, rot, seed);
+  points.pop(); // the last point repeats the first
+  return points;
+}
+
+// The closed outline moved outward by d along its normals (the outline runs clockwise on screen,
+// so the outward normal of a step (dx, dy) is (dy, -dx)).
+function grown(outline, d) {
+  const n = outline.length - 1; // the last point repeats the first
+  const out = [];
+  for (let i = 0; i < n; i += 1) {
+    const prev = outline[(i + n - 1) % n];
+    const next = outline[(i + 1) % n];
+    const tx = next.x - prev.x;
+    const ty = next.y - prev.y;
+    const len = Math.hypot(tx, ty) || 1;
+    out.push({ x: outline[i].x + (ty / len) * d, y: outline[i].y - (tx / len) * d });
+  }
+  return out;
+}
+
+// Where the body lies behind the head above the desk, the head's outline is painted over with fur
+// so head and body read as one piece, and a white strip under the chin joins muzzle and chest.
+// The clip is the body's outline as the renderer drew it and the scene above the desk edge, set in
+// scene coordinates; the frame then goes back to the head's. The fur over the outline is the head
+// grown by half the width of a 5.6u line along its outline, filled: inside the head there is only
+// fur at this point, so it paints what stroking the outline 5.6u wide would, at a fraction of the
+// cost of a wide stroke.
+function drawNeck(ctx, C, w, h, u, geometry, headAt, body) {
+  const fur = cached(`fur ${geometry.key} ${u}`, () => polygonPath(grown(geometry.points, 2.8 * u)));
+  const strip = cached(`strip ${w} ${h}`, () => blobShape(0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3));
+  // The fur's and the strip's points in scene units around the head's centre: when the lowest of
+  // them, turned with the head, stays above the desk edge, the desk's clip would cut nothing and
+  // is left out.
+  const reach = cached(`reach ${geometry.key} ${u}`, () =>
+    [...grown(geometry.points, 2.8 * u), ...blobPoints(0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3)].map((p) => ({
+      x: p.x * HEAD_SCALE_X,
+      y: p.y * HEAD_SCALE_Y,
+    })),
+  );
+  const c = Math.cos(headAt.rot);
+  const s = Math.sin(headAt.rot);
+  const lowest = reach.reduce((m, p) => Math.max(m, p.x * s + p.y * c), -Infinity);
+  ctx.save();
+  ctx.scale(1 / HEAD_SCALE_X, 1 / HEAD_SCALE_Y);
+  ctx.rotate(-headAt.rot);
+  ctx.translate(-headAt.x, -headAt.y);
+  ctx.clip(body.path);
+  if (headAt.y + lowest > DESK_EDGE * h) {
+    ctx.beginPath();
+    ctx.rect(headAt.x - 2 * w, -2 * h, 4 * w, DESK_EDGE * h + 2 * h);
+    ctx.clip();
+  }
+  ctx.translate(headAt.x, headAt.y);
+  ctx.rotate(headAt.rot);
+  ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
+  ctx.fillStyle = C.body;
+  ctx.fill(fur);
+  ctx.fillStyle = C.muzzle;
+  ctx.fill(strip);
+  ctx.restore();
+}
+
+// The white chest on the body, inside its outline; the desk and arms drawn afterwards cover its
+// lower part. The chest and the body's outline (both convex) are cut once per size, relative to
+// the body's centre, which moves as it breathes.
+function drawBodyDetail(ctx, w, h, u, detail) {
+  const body = detail && detail.body;
+  if (!body) return;
+  const chest = cached(`chest ${w} ${h} ${body.rx} ${body.ry} ${body.rot} ${body.seed}`, () => {
+    const outline = blobPoints(0, 0, body.rx, body.ry, body.rot, body.seed);
+    return polygonPath(insideConvex(blobPoints(0, -0.01 * h, 0.168 * w, 0.15 * h, body.rot, 5.4), outline));
+  });
+  ctx.save();
+  ctx.translate(body.x, body.y);
+  ctx.fillStyle = STYLE.muzzle;
+  ctx.fill(chest);
+  ctx.restore();
+}
+
+// ---- idle actions -------------------------------------------------------------------------------
+
+// One per entry into daze, in this order. Actions without a `face` make their expression by id
+// (shibaExpression); those without a head offset move by a rule of their own (face-kit).
+export const ACTIONS = Object.freeze([
+  { id: 'happy', label: '开心', dur: 1.6, side: 1, rot: 0.03, dy: -0.003, face: { eyes: 'happy', mouth: 'grin', open: 0.32, blush: 0.5 } },
+  { id: 'laugh', label: '大笑', dur: 1.8, side: -1, rot: -0.035, dy: -0.007, face: { eyes: 'happy', mouth: 'grin', open: 1.0, blush: 0.6 } },
+  { id: 'smug', label: '得意', dur: 1.8, side: 1 },
+  { id: 'yawn', label: '困倦', dur: 2.5, side: 0 },
+  { id: 'peek', label: '单眼偷瞄', dur: 2.0, side: 1 },
+  { id: 'wink', label: '眨眼放电', dur: 1.4, side: -1 },
+  { id: 'tongue', label: '吐舌卖萌', dur: 1.3, side: 1, rot: 0.05, dx: 0.006, face: { eyes: 'happy', mouth: 'tongue', blush: 0.5 } },
+  { id: 'snicker', label: '偷笑', dur: 1.5, side: 1, rot: 0.06, face: { eyes: 'happy', mouth: 'smirk', blush: 0.6 } },
+  { id: 'curious', label: '好奇歪头', dur: 1.8, side: -1, rot: -0.12, dx: -0.008, dy: 0.004, face: { eye: 'tall', ry: 0.95, shrink: 0.3, mouth: 'open', open: 0.22 } },
+  { id: 'coquette', label: '撒娇', dur: 1.6, side: -1, rot: -0.06, dy: 0.004, face: { ry: 0.95, sparkle: 0.9, mouth: 'pout', blush: 0.6 } },
+  { id: 'pout', label: '嘟嘴生气', dur: 1.6, side: 0, dy: 0.004, face: { brow: 'angry', browAmt: 0.9, ry: 0.6, mouth: 'pout', blush: 0.5 } },
+  { id: 'surprise', label: '惊讶', dur: 1.5, side: 0, dy: -0.01, face: { eye: 'tall', brow: 'raise', browAmt: 1.0, shrink: 0.5, mouth: 'open', open: 0.45 } },
+  { id: 'grimace', label: '做鬼脸', dur: 1.3, side: 1, rot: 0.06, dx: 0.006, face: { eyes: 'closedL', mouth: 'tongue', blush: 0.5, ps: -0.35 } },
+  { id: 'hum', label: '哼歌', dur: 1.8, side: -1, rot: -0.04, dy: -0.004, face: { eyes: 'happy', mouth: 'open', open: 0.35, blush: 0.45 } },
+  { id: 'lookAround', label: '东张西望', dur: 2.6, side: 0 },
+  { id: 'earFlick', label: '抖耳朵', dur: 0.9, side: -1 },
+].map((a) => Object.freeze({ ...a, face: a.face ? Object.freeze(a.face) : undefined })));
+
+export function dazeAction(stateAge, idleEpoch) {
+  return playDaze(ACTIONS, stateAge, idleEpoch);
+}
+
+function idleAction(info) {
+  if (info.muyu) return muyuAction(info.t, info.glance || 0, info.glanceSide || 0);
+  if (!info.daze) return null;
+  return dazeAction(info.stateAge || 0, info.idleEpoch || 0);
+}
+
+// ---- face: expression ---------------------------------------------------------------------------
+
+const EYE_X = 0.088;
+const EYE_Y = -0.022;
+const EYE_RX = 0.056;
+const EYE_RY = 0.034;
+const PUPIL_R = 0.026;
+const NOSE_Y = 0.04;
+const MOUTH_Y = 0.086;
+
+function plainExpression() {
+  return {
+    mode: 'open',
+    modeL: null,
+    modeR: null,
+    winkSide: 0,
+    eyeStyle: 'smallBead',
+    slitAmt: 0,
+    ryScale: 1,
+    pupilShift: 0,
+    pupilLift: 0,
+    pupilShrink: 0,
+    sweat: 0,
+    sparkle: 0,
+    browL: 0,
+    browR: 0,
+    browStyle: 'raise',
+    browAmt: 0,
+    mouth: 'w',
+    mouthSide: 0,
+    openMouth: 0,
+    blush: 0,
+    env: 0,
+  };
+}
+
+const amount = (v) => finiteOr0(v);
+
+function fromFace(P, act, env) {
+  const f = act.face;
+  P.eyeStyle = f.eye || 'smallBead';
+  P.ryScale = 1 - (1 - (f.ry ?? 1)) * env;
+  P.pupilShift = amount(f.ps) * env;
+  P.pupilShrink = amount(f.shrink) * env;
+  if (f.eyes === 'happy') {
+    P.modeL = 'happy';
+    P.modeR = 'happy';
+  } else if (f.eyes === 'closedL') {
+    P.modeL = 'closed';
+    P.modeR = 'open';
+  }
+  P.mouth = f.mouth || 'w';
+  P.mouthSide = finiteOr0(act.side) || 1;
+  P.openMouth = amount(f.open) * env;
+  P.blush = amount(f.blush) * env;
+  P.sparkle = amount(f.sparkle) * env;
+  if (f.brow === 'raise') {
+    P.browL = (f.browAmt ?? 1) * env;
+    P.browR = P.browL;
+  } else if (f.brow === 'angry') {
+    P.browStyle = 'angry';
+    P.browAmt = (f.browAmt ?? 1) * env;
+  }
+}
+
+const setBrow = (P, sx, lift) => {
+  if (sx < 0) P.browL = lift;
+  else P.browR = lift;
+};
+
+// The acts without a face record that still change the face.
+const BY_ID = {
+  peek(P, act, env, side) {
+    // The eye away from the peek narrows to a slit that opens as the act rises.
+    if (side > 0) P.modeL = 'slit';
+    else P.modeR = 'slit';
+    P.slitAmt = env;
+    P.ryScale = 1 - 0.1 * env;
+    P.mouth = 'smirk';
+    P.mouthSide = side;
+  },
+  smug(P, act, env, side) {
+    P.ryScale = 0.62;
+    P.pupilLift = -0.25;
+    for (const sx of SIDES) setBrow(P, sx, sx === side ? env : 0.3 * env);
+    P.mouth = 'smirk';
+    P.mouthSide = side;
+  },
+  lookAround(P, act) {
+    P.pupilShift = Math.sin(TAU * finiteOr0(act.k));
+  },
+  wink(P, act, env, side) {
+    P.mode = 'wink';
+    P.winkSide = side;
+    P.ryScale = 0.82;
+    P.pupilShift = -0.35 * env;
+    for (const sx of SIDES) setBrow(P, sx, sx === side ? 0 : 0.85 * env);
+    P.mouth = 'smirk';
+    P.mouthSide = side;
+    P.blush = 0.45 * env;
+  },
+  yawn(P, act, env) {
+    P.mode = 'closed';
+    P.mouth = 'open';
+    P.openMouth = env;
+  },
+  earFlick(P, act) {
+    const k = finiteOr0(act.k);
+    if (k > 0.22 && k < 0.34) P.mode = 'closed';
+  },
+};
+
+const BLINK_CLOSED = 0.48;
+const BLINK_FROM = 0.02;
+
+function blink(P, t) {
+  const b = blinkAt(finiteOr0(t));
+  if (b > BLINK_CLOSED) P.mode = 'closed';
+  else if (b > BLINK_FROM) P.ryScale *= 1 - 0.85 * b;
+}
+
+// The expression values of one frame. The first matching case decides: muyu, an act with a face
+// record, an act that changes the face by its id, typing, and otherwise the resting face.
+export function shibaExpression(o) {
+  const P = plainExpression();
+  const act = o.act && typeof o.act === 'object' ? o.act : null;
+  const env = clamp01(finiteOr0(act && act.env));
+  P.env = env;
+  if (o.muyu) {
+    const glance = clamp01(finiteOr0(o.glance));
+    if (glance > GLANCE_THRESHOLD) {
+      P.ryScale = 1 - 0.45 * glance;
+      P.mouth = 'smirk';
+      P.mouthSide = finiteOr0(o.glanceSide);
+    } else {
+      P.mode = 'closed';
+    }
+    return P;
+  }
+  if (act && act.face) {
+    fromFace(P, act, env);
+    return P;
+  }
+  if (act && Object.hasOwn(BY_ID, act.id)) {
+    BY_ID[act.id](P, act, env, finiteOr0(act.side));
+    return P;
+  }
+  if (o.busy) {
+    const strain = typingStrain(o.intensity);
+    P.ryScale = 1 - 0.34 * strain;
+    P.pupilLift = 0.32 * strain;
+    P.pupilShrink = 0.5 + 0.5 * clamp01(finiteOr0(o.intensity));
+    P.sweat = typingSweat(o.intensity);
+    P.mouth = 'tight';
+  }
+  blink(P, o.t);
+  return P;
+}
+
+// ---- face: drawing ------------------------------------------------------------------------------
+
+function quadPoints(p0, p1, p2, n) {
+  const out = [];
+  for (let i = 0; i <= n; i += 1) out.push(quadAt(p0, p1, p2, i / n));
+  return out;
+}
+
+function cubicPoints(p0, p1, p2, p3, n) {
+  const out = [];
+  for (let i = 0; i <= n; i += 1) {
+    const t = i / n;
+    const s = 1 - t;
+    const k = [s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t];
+    out.push({ x: k[0] * p0.x + k[1] * p1.x + k[2] * p2.x + k[3] * p3.x, y: k[0] * p0.y + k[1] * p1.y + k[2] * p2.y + k[3] * p3.y });
+  }
+  return out;
+}
+
+// The muzzle's region: below an upper edge that sags gently between the cheeks (leaving tan fur
+// around the eyes), between x = ±0.208w, down to 0.30h. The edge is a cubic curve, a quadratic
+// and a cubic; below each of them lies a convex piece of the region.
+function muzzlePieces(w, h) {
+  const P = (x, y) => pt(x * w, y * h);
+  const edges = [
+    cubicPoints(P(-0.208, 0.046), P(-0.208, 0.018), P(-0.15, 0.006), P(-0.05, 0.006), 16),
+    quadPoints(P(-0.05, 0.006), P(0, 0.003), P(0.05, 0.006), 8),
+    cubicPoints(P(0.05, 0.006), P(0.15, 0.006), P(0.208, 0.018), P(0.208, 0.046), 16),
+  ];
+  return edges.map((edge) => [pt(edge[0].x, 0.3 * h), ...edge, pt(edge.at(-1).x, 0.3 * h)]);
+}
+
+// The white: the inner head outline within the muzzle's region, cut once per size.
+function drawMuzzle(ctx, C, w, h, seed) {
+  const muzzle = cached(`muzzle ${w} ${h} ${seed}`, () => {
+    const inner = shibaHeadPoints(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed).slice(0, -1);
+    const path = new Path2D();
+    for (const piece of muzzlePieces(w, h)) {
+      const part = insideConvex(inner, piece);
+      if (part.length >= 3) path.addPath(polygonPath(part));
+    }
+    return path;
+  });
+  ctx.fillStyle = C.muzzle;
+  ctx.fill(muzzle);
+}
+
+// Adds a four-pointed star of size r to the path: four tips joined by curves pulled in toward the
+// centre.
+function star4(ctx, x, y, r) {
+  const c = 0.2 * r;
+  ctx.moveTo(x, y - r);
+  ctx.quadraticCurveTo(x + c, y - c, x + r, y);
+  ctx.quadraticCurveTo(x + c, y + c, x, y + r);
+  ctx.quadraticCurveTo(x - c, y + c, x - r, y);
+  ctx.quadraticCurveTo(x - c, y - c, x, y - r);
+  ctx.closePath();
+}
+
+// The pupil's offset from the eye centre, kept inside the eye however far the gaze goes.
+export function pupilOffset(ax, ay, pr, gx, gy, shift, lift) {
+  const m = Math.max(0, ax - 1.12 * pr);
+  return { x: clamp(gx + shift * m, -m, m), y: clamp(gy + lift * 0.5 * ay, -0.5 * ay, 0.5 * ay) };
+}
+
+// An open eye's ellipse and its pupil, at eye centre (ex, ey).
+function openEyeGeometry(w, h, ex, ey, sx, P, o) {
+  const ry = Math.max(0, EYE_RY * h * P.ryScale);
+  const pb = Math.min(PUPIL_R * w * (1 - 0.3 * P.pupilShrink), 0.88 * ry);
+  const tall = P.eyeStyle === 'tall';
+  const ax = (tall ? 0.9 : 0.8) * EYE_RX * w;
+  const ay = (tall ? 1.32 : 0.86) * ry;
+  const pr = Math.min((tall ? 1 : 1.3) * pb, 0.92 * ay);
+  const off = pupilOffset(ax, ay, pr, o.gazeX + 0.006 * w, o.gazeY + 0.004 * h, P.pupilShift, P.pupilLift);
+  return { ex, ey, ax, ay, rot: -sx * (tall ? 0.03 : 0.04), tall, pr, px: ex + off.x, py: ey + off.y };
+}
+
+// The open eyes: whites, then pupils and glints clipped to the whites, then the rims last so that
+// no pupil covers one. The eyes do not overlap, so they share one clip.
+function openEyes(ctx, C, w, u, eyes, P) {
+  const key = eyes.map((g) => `${g.ex} ${g.ey} ${g.ax} ${g.ay} ${g.rot}`).join(' ');
+  const path = cached(`whites ${key}`, () => {
+    const p = new Path2D();
+    for (const g of eyes) {
+      p.moveTo(g.ex + g.ax * Math.cos(g.rot), g.ey + g.ax * Math.sin(g.rot));
+      p.ellipse(g.ex, g.ey, g.ax, g.ay, g.rot, 0, TAU);
+    }
+    return p;
+  });
+  ctx.save();
+  ctx.fillStyle = C.muzzle;
+  ctx.fill(path);
+  ctx.save();
+  ctx.clip(path);
+  ctx.beginPath();
+  for (const { tall, pr, px, py } of eyes) {
+    ctx.moveTo(px + (tall ? 0.8 : 1) * pr, py);
+    if (tall) ctx.ellipse(px, py, 0.8 * pr, 1.35 * pr, 0, 0, TAU);
+    else ctx.arc(px, py, pr, 0, TAU);
+  }
+  fillWith(ctx, C.ink);
+  ctx.beginPath();
+  for (const { tall, pr, px, py } of eyes) {
+    if (P.sparkle > 0.01) {
+      star4(ctx, px - 0.3 * pr, py - 0.4 * pr, pr * (0.5 + 0.24 * P.sparkle));
+      star4(ctx, px + 0.33 * pr, py + 0.25 * pr, 0.22 * pr);
+    } else {
+      const r = Math.max(0.004 * w, (tall ? 0.22 : 0.36) * pr);
+      ctx.moveTo(px - 0.3 * pr + r, py - 0.4 * pr);
+      ctx.arc(px - 0.3 * pr, py - 0.4 * pr, r, 0, TAU);
+    }
+  }
+  fillWith(ctx, 'rgba(255,255,255,0.92)');
+  ctx.restore();
+  ctx.strokeStyle = C.ink;
+  ctx.lineWidth = 3.2 * u;
+  ctx.lineJoin = 'round';
+  ctx.stroke(path);
+  ctx.restore();
+}
+
+function slitEye(ctx, C, w, h, u, ex, ey, sx, P) {
+  const ry = h * (0.005 + 0.011 * P.slitAmt);
+  ctx.save();
+  blob(ctx, ex, ey, 1.02 * EYE_RX * w, ry, sx * 0.1, sx < 0 ? 3.1 : 4.7, C.muzzle, 2.6 * u, C.ink);
+  disc(ctx, ex + P.pupilShift * 0.026 * w * P.slitAmt, ey, 0.0105 * w, C.ink);
+  ctx.restore();
+}
+
+function eyeMode(P, sx) {
+  if (P.mode === 'wink') return sx === P.winkSide ? 'closed' : 'open';
+  return (sx < 0 ? P.modeL : P.modeR) ?? P.mode;
+}
+
+function drawEyes(ctx, C, w, h, u, P, o) {
+  const open = [];
+  for (const sx of SIDES) {
+    const ex = sx * EYE_X * w;
+    const ey = EYE_Y * h;
+    switch (eyeMode(P, sx)) {
+      case 'closed':
+        strokeQuad(ctx, C.ink, 3.4 * u, ex - 0.032 * w, ey, ex, ey + 0.026 * h, ex + 0.032 * w, ey);
+        break;
+      case 'happy':
+        strokeQuad(ctx, C.ink, 3.4 * u, ex - 0.03 * w, ey + 0.009 * h, ex, ey - 0.023 * h, ex + 0.03 * w, ey + 0.009 * h);
+        break;
+      case 'slit':
+        slitEye(ctx, C, w, h, u, ex, ey, sx, P);
+        break;
+      default:
+        open.push(openEyeGeometry(w, h, ex, ey, sx, P, o));
+    }
+  }
+  if (open.length > 0) openEyes(ctx, C, w, u, open, P);
+}
+
+const BROW_MIN = 0.02;
+
+// Both brows hang on the eye's unscaled height, so a narrowed eye does not pull them down.
+function drawBrows(ctx, C, w, h, u, P) {
+  const by = (EYE_Y - EYE_RY - 0.012) * h;
+  for (const sx of SIDES) {
+    const bx = sx * EYE_X * w;
+    if (P.browStyle === 'angry') {
+      if (P.browAmt <= BROW_MIN) continue;
+      const d = 0.017 * h * P.browAmt;
+      strokeQuad(ctx, C.ink, 3 * u, bx - sx * 0.021 * w, by + d, bx, by + 0.15 * d, bx + sx * 0.032 * w, by - 0.5 * d);
+    } else {
+      const lift = sx < 0 ? P.browL : P.browR;
+      if (lift <= BROW_MIN) continue;
+      strokeQuad(ctx, C.ink, 2.8 * u, bx - sx * 0.016 * w, by + 0.003 * h, bx, by - 0.016 * h * lift, bx + sx * 0.03 * w, by - 0.002 * h + (1 - lift) * 0.004 * h);
+    }
+  }
+}
+
+function nosePaths(w, h) {
+  const ny = NOSE_Y * h;
+  const shape = new Path2D();
+  shape.moveTo(-0.037 * w, ny - 0.007 * h);
+  shape.quadraticCurveTo(0, ny - 0.024 * h, 0.037 * w, ny - 0.007 * h);
+  shape.quadraticCurveTo(0.035 * w, ny + 0.014 * h, 0, ny + 0.027 * h);
+  shape.quadraticCurveTo(-0.035 * w, ny + 0.014 * h, -0.037 * w, ny - 0.007 * h);
+  shape.closePath();
+  const line = new Path2D();
+  line.moveTo(0, ny + 0.022 * h);
+  line.lineTo(0, MOUTH_Y * h);
+  return { shape, highlight: blobShape(-0.01 * w, ny - 0.002 * h, 0.007 * w, 0.004 * h, -0.3, 8.8), line };
+}
+
+// The nose with its highlight, and the line from the nose down to the mouth.
+function drawNose(ctx, C, w, h, u) {
+  const N = cached(`nose ${w} ${h}`, () => nosePaths(w, h));
+  ctx.save();
+  ctx.fillStyle = C.nose;
+  ctx.fill(N.shape);
+  ctx.fillStyle = 'rgba(255,255,255,0.85)';
+  ctx.fill(N.highlight);
+  ctx.strokeStyle = C.ink;
+  ctx.lineWidth = 2.8 * u;
+  ctx.lineCap = 'round';
+  ctx.stroke(N.line);
+  ctx.restore();
+}
+
+// Fills the closed shape that `trace` builds, paints `inside` clipped to it, then outlines it.
+function filledMouth(ctx, C, lw, fill, trace, inside) {
+  ctx.save();
+  ctx.beginPath();
+  trace();
+  fillWith(ctx, fill);
+  if (inside) {
+    ctx.save();
+    ctx.clip();
+    inside();
+    ctx.restore();
+  }
+  strokeTraced(ctx, C.ink, lw, trace);
+  ctx.restore();
+}
+
+const MOUTHS = {
+  w(ctx, C, w, h, u, my) {
+    strokeTraced(ctx, C.ink, 2.8 * u, () => {
+      ctx.moveTo(-0.043 * w, my);
+      ctx.quadraticCurveTo(-0.021 * w, my + 0.018 * h, 0, my);
+      ctx.quadraticCurveTo(0.021 * w, my + 0.018 * h, 0.043 * w, my);
+    });
+  },
+  smirk(ctx, C, w, h, u, my, P) {
+    const e = (sx) => (sx === P.mouthSide ? -0.011 * h : 0.004 * h);
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.043 * w, my + e(-1), 0, my + 0.011 * h, 0.043 * w, my + e(1));
+  },
+  tight(ctx, C, w, h, u, my) {
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.029 * w, my + 0.001 * h, 0, my + 0.008 * h, 0.029 * w, my + 0.001 * h);
+  },
+  open(ctx, C, w, h, u, my, P) {
+    const a = w * (0.018 + 0.016 * P.openMouth);
+    const b = h * (0.012 + 0.018 * P.openMouth);
+    const cy = my + 0.01 * h;
+    filledMouth(ctx, C, 2.4 * u, C.mouth, () => blobPath(ctx, 0, cy, a, b, 0, 7.1), () => {
+      blobPath(ctx, 0, cy + 0.55 * b, 0.7 * a, 0.55 * b, 0, 3.9);
+      fillWith(ctx, C.tongue);
+    });
+  },
+  grin(ctx, C, w, h, u, my, P) {
+    const gw = 0.04 * w;
+    const gh = h * (0.014 + 0.008 * P.openMouth);
+    const trace = () => {
+      ctx.moveTo(-gw, my);
+      ctx.quadraticCurveTo(0, my - 0.008 * h, gw, my);
+      ctx.quadraticCurveTo(0.85 * gw, my + gh, 0, my + gh);
+      ctx.quadraticCurveTo(-0.85 * gw, my + gh, -gw, my);
+      ctx.closePath();
+    };
+    filledMouth(ctx, C, 2.4 * u, C.mouth, trace, () => {
+      ctx.fillStyle = C.muzzle;
+      ctx.fillRect(-gw, my - 0.005 * h, 2 * gw, 0.48 * gh);
+    });
+  },
+  tongue(ctx, C, w, h, u, my, P) {
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.034 * w, my + 0.003 * h, 0, my + 0.013 * h, 0.034 * w, my + 0.001 * h);
+    const tx = P.mouthSide * 0.018 * w;
+    const tr = 0.014 * w * (0.35 + 0.65 * P.env);
+    filledMouth(ctx, C, 2.2 * u, C.tongue, () => {
+      ctx.moveTo(tx - 0.85 * tr, my + 0.005 * h);
+      ctx.quadraticCurveTo(tx + 1.15 * tr, my + 0.012 * h, tx + 0.75 * tr, my + 0.034 * h);
+      ctx.quadraticCurveTo(tx - 0.15 * tr, my + 0.043 * h, tx - 0.85 * tr, my + 0.018 * h);
+      ctx.closePath();
+    });
+    strokeQuad(ctx, 'rgba(140, 60, 60, 0.45)', 1.4 * u, tx, my + 0.014 * h, tx + 0.18 * tr, my + 0.026 * h, tx, my + 0.034 * h);
+  },
+  pout(ctx, C, w, h, u, my) {
+    const r = 0.0115 * w;
+    filledMouth(ctx, C, 2 * u, C.tongue, () => ctx.ellipse(0, my + 0.007 * h, r, 0.8 * r, 0, 0, TAU));
+  },
+};
+
+// Draws the face for one frame in the scaled head frame: muzzle, blush, eyes, brows, nose,
+// mouth, sweat and the chin dot.
+export function shibaFace(ctx, C, w, h, u, options) {
+  const o = {
+    ...options,
+    gazeX: finiteOr0(options.gazeX),
+    gazeY: finiteOr0(options.gazeY),
+    seed: finiteOr0(options.seed),
+  };
+  const P = shibaExpression(o);
+  const my = MOUTH_Y * h;
+  ctx.save();
+  drawMuzzle(ctx, C, w, h, o.seed);
+  if (P.blush > 0.01) {
+    for (const sx of SIDES) {
+      blobPath(ctx, sx * 0.135 * w, 0.03 * h, 0.026 * w, 0.011 * h, 0, 4.2);
+      fillWith(ctx, rgba(228, 120, 110, 0.22 * P.blush));
+    }
+  }
+  drawEyes(ctx, C, w, h, u, P, o);
+  drawBrows(ctx, C, w, h, u, P);
+  drawNose(ctx, C, w, h, u);
+  (MOUTHS[P.mouth] ?? MOUTHS.w)(ctx, C, w, h, u, my, P);
+  if (P.sweat > SWEAT_MIN) sweatDrop(ctx, 0.196 * w, -0.072 * h, w * (0.006 + 0.006 * P.sweat), C.ink, 1.8 * u);
+  disc(ctx, 0, my + 0.021 * h, 1.2 * u, C.ink);
+  ctx.restore();
+}
+
+// ---- the module's hooks -------------------------------------------------------------------------
+
+function drawHead(info) {
+  const { ctx, w, h, u, rx, ry, C } = info;
+  const muyu = !!info.muyu;
+  const daze = !!info.daze;
+  const act = info.act && typeof info.act === 'object' ? info.act : null;
+  const p = info.p || {};
+  ctx.save();
+  try {
+    ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
+    const geometry = headGeometry(0.004 * h, 1.06 * rx, 0.99 * ry, HEAD_SEED);
+    const head = geometry.path;
+    inkShape(ctx, head, C.body, 3.8 * u, C.ink);
+    const tipY = earTipY(h, muyu, daze, p.intensity, act);
+    const earDx = earFlickDx(w, act);
+    shibaEars(ctx, C, w, h, u, tipY, head, geometry.key, earDx);
+    if (info.headAt && info.body && info.body.path) drawNeck(ctx, C, w, h, u, geometry, info.headAt, info.body);
+    shibaFace(ctx, C, w, h, u, {
+      busy: !muyu && !daze,
+      muyu,
+      glance: finiteOr0(info.glance),
+      glanceSide: finiteOr0(info.glanceSide),
+      gazeX: finiteOr0(p.headX) * 0.014 * w,
+      gazeY: finiteOr0(p.headY) * 0.01 * h,
+      seed: HEAD_SEED,
+      act,
+      t: finiteOr0(info.t),
+      intensity: finiteOr0(p.intensity),
+    });
+  } finally {
+    ctx.restore();
+  }
+}
+
+// The calm face with open eyes at card size; no neck and no chest.
+function drawPortrait(info) {
+  const { ctx, cx, cy, S, u, C } = info;
+  const lw = 0.62 * u;
+  ctx.save();
+  try {
+    ctx.translate(cx, cy);
+    ctx.scale(1.5 * HEAD_SCALE_X, 1.5 * HEAD_SCALE_Y);
+    const geometry = headGeometry(0.004 * S, 1.06 * 0.212 * S, 0.99 * 0.2 * S, HEAD_SEED);
+    inkShape(ctx, geometry.path, C.body, 3.8 * lw, C.ink);
+    shibaEars(ctx, C, S, S, lw, -0.258 * S, geometry.path, geometry.key, 0);
+    shibaFace(ctx, C, S, S, lw, {
+      busy: false,
+      muyu: false,
+      glance: 0,
+      glanceSide: 0,
+      gazeX: 0.004 * S,
+      gazeY: 0,
+      seed: HEAD_SEED,
+      act: null,
+      t: 0,
+      intensity: 0,
+    });
+  } finally {
+    ctx.restore();
+  }
+}
+
+export default {
+  id: 'shiba',
+  name: '得意柴',
+  desc: '趴在工位上、一脸“你懂的”',
+  style: STYLE,
+  drawHead,
+  drawPortrait,
+  idleAction,
+  drawBodyDetail,
+};
