@@ -17,17 +17,30 @@ export NIBBLET_JOBS=$jobs
 
 failed=()
 summary=()
-# stage NAME COMMAND...: runs one stage, times it and notes a failure.
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+# cpu_now: sets cpu_seconds to the CPU time (user + system) used so far by the finished
+# processes this script started. `times` must run in this shell: a subshell has no children.
+cpu_now() {
+  times > "$cpu_file"
+  cpu_seconds=$(awk 'NR == 2 { gsub(/[ms]/, " "); print $1 * 60 + $2 + $3 * 60 + $4 }' "$cpu_file")
+}
+# stage NAME COMMAND...: runs one stage, times it (wall and CPU) and notes a failure.
 stage() {
-  local name=$1 began status
+  local name=$1 began cpu status
   shift
   began=$(date +%s)
+  cpu_now
+  cpu=$cpu_seconds
   echo "=== test: $name"
   set +e
   "$@"
   status=$?
   set -e
-  summary+=("$(printf '%-22s %5ss  %s' "$name" "$(( $(date +%s) - began ))" "$([ $status -eq 0 ] && echo ok || echo FAILED)")")
+  cpu_now
+  summary+=("$(printf '%-16s %5s s wall %6.0f s CPU  %s' "$name" "$(($(date +%s) - began))" \
+    "$(awk -v a="$cpu" -v b="$cpu_seconds" 'BEGIN { print b - a }')" \
+    "$([ $status -eq 0 ] && echo ok || echo FAILED)")")
   [ $status -eq 0 ] || failed+=("$name")
 }
 run_ctest() {
