@@ -30,6 +30,7 @@ read_back() {
 
 floor=1000
 saves_total=0
+zooms_total=0
 early_kills=0
 for round in $(seq 1 "$rounds"); do
   rm -f "$E2E_LOG"
@@ -38,8 +39,9 @@ for round in $(seq 1 "$rounds"); do
   win=$(wait_for_window "认真的团子" 10)
   # The wheel over the window and drags of it, until the kill.
   ( while :; do
-      xdotool mousemove --sync 600 400 click 4 click 5 click 4 2>/dev/null || true
-      xdotool windowmove "$win" $((RANDOM % 600)) $((RANDOM % 300)) 2>/dev/null || true
+      x=$((RANDOM % 600)) y=$((RANDOM % 300))
+      xdotool windowmove "$win" "$x" "$y" mousemove --sync $((x + 60)) $((y + 60)) \
+        click 4 click 5 click 4 2>/dev/null || true
     done ) &
   stormer=$!
   E2E_PIDS+=("$stormer")
@@ -49,10 +51,17 @@ for round in $(seq 1 "$rounds"); do
   wait "$E2E_PID" 2>/dev/null || true
   stop_stormer
   E2E_PIDS=()
-  answered=$(grep -o 'probe\[main\]: add_usage -> [0-9]*' "$E2E_LOG" | tail -n 1 | awk '{ print $NF }')
-  saves=$(count_log 'probe\[main\]: add_usage -> ')
+  # (None at all when the kill came first.)
+  { grep -o 'probe\[main\]: add_usage -> [0-9]*' "$E2E_LOG" || true; } | awk '{ print $NF }' > "$E2E_WORK/answers"
+  answered=$(tail -n 1 "$E2E_WORK/answers")
+  saves=$(wc -l < "$E2E_WORK/answers")
+  # Each answer counts one more input than the one before: a lower or repeated one means the
+  # live record lost an update (and a kill at that moment would leave the older count).
+  awk -v floor="$floor" '$1 <= floor { print "answer " $1 " after " floor; exit 1 } { floor = $1 }' \
+    "$E2E_WORK/answers" > "$E2E_WORK/order" || fail "round $round: usage_count went back: $(cat "$E2E_WORK/order")"
   [ "$saves" -gt 0 ] || early_kills=$((early_kills + 1))
   saves_total=$((saves_total + saves))
+  zooms_total=$((zooms_total + $(count_log 'probe\[main\]: zoom -> ')))
   got=$(read_back) || fail "round $round: the file does not read back whole: $got"
   read -r count model interval <<< "$got"
   [ "$model $interval" = "storm 5000" ] || fail "round $round: the file went back to the defaults: $(cat "$E2E_CONFIG")"
@@ -62,4 +71,6 @@ for round in $(seq 1 "$rounds"); do
   [ "$count" -ge "$floor" ] || fail "round $round: usage_count went back from $floor to $count"
   floor=$count
 done
-echo "kill_storm: $rounds rounds, $saves_total add_usage answers, $early_kills kills before the first, final usage_count $floor"
+[ "$zooms_total" -gt 0 ] || fail "no wheel turn reached set_config in $rounds rounds"
+echo "kill_storm: $rounds rounds, $saves_total add_usage and $zooms_total wheel set_config answers," \
+  "$early_kills kills before the first add_usage answer, final usage_count $floor"

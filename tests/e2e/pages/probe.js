@@ -35,7 +35,7 @@ const steps = {
     let scale = 1;
     addEventListener('wheel', (e) => {
       scale = Math.min(2, Math.max(0.3, scale + (e.deltaY < 0 ? 0.05 : -0.05)));
-      hostBridge.invoke('set_config', { patch: { scale } }).catch(() => {});
+      hostBridge.invoke('set_config', { patch: { scale } }).then(() => log(`zoom -> ${scale}`), () => {});
     });
     await log('storm');
     for (let i = 0; ; ++i) {
