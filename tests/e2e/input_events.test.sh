@@ -49,12 +49,13 @@ wait_for_log 'pet://click \{"button":"left"\}' 10
 [ "$(count_log 'pet://click ')" -eq $((clicks_before + 1)) ] || fail "a right click or the wheel sent a click"
 
 # Pointer moves: at most one event per 33 ms, payload relative to the pet window.
-sleep 0.3
 moves_before=$(count_log 'pet://mouse ')
 start_ns=$(date +%s%N)
 for i in $(seq 1 150); do xdotool mousemove $((100 + i * 5)) $((100 + i * 3)); done
 elapsed_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
-sleep 0.5
+# A click after the moves, away from the pet: once it has arrived, so has every move before it.
+xdotool click 1
+wait_for_count 'pet://click \{"button":"left"\}' 2 10
 moves=$(( $(count_log 'pet://mouse ') - moves_before ))
 [ "$moves" -ge 1 ] || fail "no pet://mouse arrived"
 [ "$moves" -le $(( elapsed_ms / 33 + 2 )) ] || fail "$moves mouse events in ${elapsed_ms} ms"
