@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Nibblet need on Debian 12, by package name. Quick when
-# everything is there already.
+# Installs the Debian 12 packages that are missing, by name. `install-deps.sh run` installs what
+# building and running the pet needs; `install-deps.sh test` (the default) adds the test tools.
+# Quick when everything is there already.
 set -euo pipefail
-packages=(
+group=${1:-test}
+run_packages=(
   # build
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev libxtst-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev clang-format
-  # running without a display, and the end-to-end tests
-  xvfb xauth xdotool x11-utils x11-xkb-utils xclip imagemagick dbus-x11 at-spi2-core
+  # running without a display: the X server, its keymap compiler, and the screenshots
+  xvfb xauth x11-xkb-utils imagemagick
   # fonts: Latin and the Chinese texts of the pages
   fonts-dejavu-core fonts-wqy-microhei
+)
+test_packages=(
+  # unit tests, the formatting of the C++, the fuzz targets (clang with libFuzzer)
+  libgtest-dev libgmock-dev clang-format clang libclang-rt-dev
+  # end-to-end tests
+  xdotool x11-utils xclip dbus-x11 at-spi2-core
   # page tests
   nodejs npm
   # the Windows code: cross compiler and wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
 )
+case "$group" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "install-deps: unknown group '$group' (run or test)" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,13 +42,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
+    --no-install-recommends "${missing[@]}"
 fi
 # The page tests' own packages (package-lock.json). Offline, an install already there is kept and a
 # missing one is reported; the tests that need it then say so.
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ ! -f "$root/node_modules/jsdom/package.json" ]; then
+if [ "$group" = test ] && [ ! -f "$root/node_modules/jsdom/package.json" ]; then
   (cd "$root" && npm ci --no-audit --no-fund --prefer-offline --loglevel=error) \
     || echo "install-deps: could not install the page tests' npm packages" >&2
 fi

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the pet. Without a display it starts Xvfb itself, turns
-# on the diagnostic simulated input and the frame dump, and leaves a screenshot and the last dumped
-# frame in out/.
+# Installs what building and running the pet need (not the test tools) when missing, builds and
+# starts the pet. Without a display it starts Xvfb itself, turns on the diagnostic simulated input
+# and the frame dump, and leaves a screenshot and the last dumped frame in out/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" nibblet
+# shellcheck source=scripts/utf8-locale.sh
+source "$root/scripts/utf8-locale.sh"
+use_utf8_locale_if_needed
+"$root/scripts/install-deps.sh" run
+"$root/scripts/build.sh" --no-tests nibblet
 build=${NIBBLET_BUILD_DIR:-$root/build}
 bin=$build/nibblet
 

@@ -7,6 +7,10 @@ exe=$build_dir/nibblet_windows_tests.exe
 [ -f "$exe" ] || { echo "wine-test: $exe was not built" >&2; exit 1; }
 export WINEPREFIX=$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 here=$(cd "$(dirname "$0")" && pwd)
+# Wine names Unix files in the locale's character set: the tests' folder names hold Chinese.
+# shellcheck source=scripts/utf8-locale.sh
+source "$here/utf8-locale.sh"
+use_utf8_locale
 # shellcheck source=scripts/xvfb.sh
 source "$here/xvfb.sh"
 start_private_xvfb

@@ -27,9 +27,10 @@ if [ ! -x "$bin" ]; then
 fi
 tick=$(getconf CLK_TCK)
 
-work=$(mktemp -d /tmp/nibblet-bench-pet-cost.XXXXXX)
-mkdir -p "$work/tmp" "$work/run" "$work/appdata/Nibblet" "$work/home" "$work/samples"
-chmod 700 "$work/run"
+# shellcheck source=../pet_sandbox.sh
+source "$here/../pet_sandbox.sh"
+pet_sandbox pet-cost
+mkdir -p "$work/samples"
 # The defaults, but muyu 3 s after the last input (the shortest the settings offer).
 cat > "$work/appdata/Nibblet/config.json" <<'JSON'
 {
@@ -49,22 +50,6 @@ cat > "$work/appdata/Nibblet/config.json" <<'JSON'
 }
 JSON
 
-# shellcheck source=../../scripts/xvfb.sh
-source "$root/scripts/xvfb.sh"
-pet_pid=""
-typist_pid=""
-cleanup() {
-  if [ -n "$typist_pid" ]; then kill "$typist_pid" 2>/dev/null || true; fi
-  if [ -n "$pet_pid" ]; then
-    kill "$pet_pid" 2>/dev/null || true
-    wait "$pet_pid" 2>/dev/null || true
-  fi
-  stop_private_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_private_xvfb
-xdotool mousemove 0 0
 
 now() { date +%s.%N; }
 
@@ -106,9 +91,7 @@ measure() {
 "$here/sample.sh" "$XVFB_PID" | awk '{ $2 = "X-server"; print }' | head -n 1 > "$work/samples/launch"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 launched=$(now)
-env -u DBUS_SESSION_BUS_ADDRESS -u NIBBLET_SIM_INPUT -u NIBBLET_AUTO_SETTINGS \
-  TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" APPDATA="$work/appdata" HOME="$work/home" "$bin" > "$work/stdout.txt" 2> "$work/stderr.txt" &
-pet_pid=$!
+start_pet "$bin"
 measure start "$start_secs" "$work/samples/launch" "$launched"
 if ! kill -0 "$pet_pid" 2>/dev/null; then
   echo "nibblet ended during start-up:" >&2
@@ -133,11 +116,12 @@ key_list=()
 for ((k = 0; k < keys; k++)); do key_list+=("${key_names[k % ${#key_names[@]}]}"); done
 xdotool key --delay $(( 1000 / keys_per_sec )) "${key_list[@]}" &
 typist_pid=$!
+BENCH_PIDS+=("$typist_pid")
 sleep 1
 snapshot "$work/samples/typing.from"
 measure typing "$phase_secs" "$work/samples/typing.from" "$(now)"
 wait "$typist_pid" 2>/dev/null || true
-typist_pid=""
+BENCH_PIDS=()
 # The pet page saves its input count in batches; give it a moment.
 sleep 3
 counted=$(node -e 'process.stdout.write(String(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).usage_count))' \

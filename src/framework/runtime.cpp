@@ -12,6 +12,7 @@
 #include "framework/bridge_script.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
+#include "framework/text_locale.h"
 #include "framework/tray_icon.h"
 #include "framework/web_window.h"
 
@@ -44,6 +45,7 @@ AppHandlePtr Runtime::handle() {
 
 Status Runtime::initialise() {
   main_thread::bind_current();
+  use_utf8_text_locale();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
   // One context for every window: one web process, no data written to disk, a small cache.

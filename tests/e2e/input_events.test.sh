@@ -33,30 +33,29 @@ first_busy=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://state {"state"
 # A held key: each auto-repeat arrives as a press of its own.
 before=$(count_log 'pet://key \{"key":"KeyQ"\}')
 xdotool keydown q
-sleep 1.2
+sleep 1.2  # how long the key is held
 xdotool keyup q
-sleep 0.5
-held=$(( $(count_log 'pet://key \{"key":"KeyQ"\}') - before ))
-[ "$held" -ge 3 ] || fail "a held key gave $held presses"
+wait_for_count 'pet://key \{"key":"KeyQ"\}' $((before + 3)) 10
 
 # Releases, right clicks and the wheel send nothing; a left click sends pet://click.
 keys_before=$(count_log 'pet://key ')
 clicks_before=$(count_log 'pet://click ')
 xdotool keyup w
 xdotool click 3 click 4 click 5
-sleep 0.8
-[ "$(count_log 'pet://key ')" -eq "$keys_before" ] || fail "a release or a button sent a key"
-[ "$(count_log 'pet://click ')" -eq "$clicks_before" ] || fail "a right click or the wheel sent a click"
+# Events arrive in order: once the left click that follows is there, anything the others sent is too.
 xdotool click 1
-wait_for_log 'pet://click \{"button":"left"\}' 5
+wait_for_log 'pet://click \{"button":"left"\}' 10
+[ "$(count_log 'pet://key ')" -eq "$keys_before" ] || fail "a release or a button sent a key"
+[ "$(count_log 'pet://click ')" -eq $((clicks_before + 1)) ] || fail "a right click or the wheel sent a click"
 
 # Pointer moves: at most one event per 33 ms, payload relative to the pet window.
-sleep 0.3
 moves_before=$(count_log 'pet://mouse ')
 start_ns=$(date +%s%N)
 for i in $(seq 1 150); do xdotool mousemove $((100 + i * 5)) $((100 + i * 3)); done
 elapsed_ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
-sleep 0.5
+# A click after the moves, away from the pet: once it has arrived, so has every move before it.
+xdotool click 1
+wait_for_count 'pet://click \{"button":"left"\}' 2 10
 moves=$(( $(count_log 'pet://mouse ') - moves_before ))
 [ "$moves" -ge 1 ] || fail "no pet://mouse arrived"
 [ "$moves" -le $(( elapsed_ms / 33 + 2 )) ] || fail "$moves mouse events in ${elapsed_ms} ms"

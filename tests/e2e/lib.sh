@@ -1,9 +1,16 @@
 # Sourced by the end-to-end tests: a private X server, a sandbox for the program's files (temp
 # folder, runtime folder, configuration), and helpers to start the real binary and read its files.
+# A command that fails ends the test with its line and the debug log, like fail does.
 set -euo pipefail
 
 E2E_NAME=$(basename "$0" .test.sh)
 source "$NIBBLET_SOURCE_DIR/scripts/xvfb.sh"
+# The tools (xdotool, xwininfo, node) read the Chinese window titles and texts as UTF-8 whatever
+# locale ctest was started in; the program itself runs in E2E_PROGRAM_LOCALE (default: the POSIX
+# locale, as on a bare system), so every test also checks that it copes with that.
+source "$NIBBLET_SOURCE_DIR/scripts/utf8-locale.sh"
+use_utf8_locale
+E2E_PROGRAM_LOCALE=${E2E_PROGRAM_LOCALE:-C}
 
 E2E_WORK=$(mktemp -d "/tmp/nibblet-e2e-$E2E_NAME.XXXXXX")
 E2E_ARTIFACTS=${NIBBLET_BUILD_DIR:-/tmp}/e2e-artifacts/$E2E_NAME
@@ -34,6 +41,8 @@ fail() {
   exit 1
 }
 
+source "$NIBBLET_SOURCE_DIR/tests/on_error.sh"
+
 # Starts the X server; extra arguments go to Xvfb.
 e2e_start_x() { start_private_xvfb "$@"; }
 
@@ -47,7 +56,8 @@ e2e_write_config() {
 e2e_start() {
   local bin=$1
   shift
-  "$bin" "$@" > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt" &
+  env -u LANG -u LANGUAGE LC_ALL="$E2E_PROGRAM_LOCALE" "$bin" "$@" \
+    > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt" &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
   wait_for_log "startup: webview2=" 20
@@ -85,6 +95,30 @@ wait_for_config() {
 
 # The window id of the program's window with this title (first match).
 window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+
+# wait_for_window TITLE SECONDS: waits until a window has this title and prints its id.
+wait_for_window() {
+  local title=$1 seconds=${2:-20} i id
+  for i in $(seq 1 $((seconds * 10))); do
+    id=$(window_id "$title")
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no window titled '$title' within ${seconds}s"
+}
+
+# wait_for_no_window TITLE SECONDS: waits until no window has this title.
+wait_for_no_window() {
+  local i
+  for i in $(seq 1 $((${2:-10} * 10))); do
+    [ -z "$(window_id "$1")" ] && return 0
+    sleep 0.1
+  done
+  fail "a window titled '$1' is still there after ${2:-10}s"
+}
 
 # window_geometry ID: prints "x y width height" of the window on the root window.
 window_geometry() {
@@ -125,15 +159,41 @@ count_colour() {
 # at_least A B: true when the decimal A >= B.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
-# wait_for_size WINDOW WIDTH HEIGHT SECONDS: waits until the window has that size.
-wait_for_size() {
-  local win=$1 want="$2 $3" seconds=${4:-5} i x y w h
+# wait_for_geometry WINDOW FIELDS WANT SECONDS: waits until the window's position ("x y") or size
+# ("w h"), as FIELDS says, is WANT.
+wait_for_geometry() {
+  local win=$1 fields=$2 want=$3 seconds=$4 i x y w h got=""
   for i in $(seq 1 $((seconds * 10))); do
     read -r x y w h <<< "$(window_geometry "$win")"
-    [ "$w $h" = "$want" ] && return 0
+    got=$([ "$fields" = "x y" ] && echo "$x $y" || echo "$w $h")
+    [ "$got" = "$want" ] && return 0
     sleep 0.1
   done
-  fail "window is ${w}×${h}, wanted ${2}×${3} within ${seconds}s"
+  fail "window $fields is '$got', wanted '$want' within ${seconds}s"
+}
+
+# wait_for_size WINDOW WIDTH HEIGHT SECONDS: waits until the window has that size.
+wait_for_size() { wait_for_geometry "$1" "w h" "$2 $3" "${4:-5}"; }
+
+# wait_for_position WINDOW X Y SECONDS: waits until the window's top-left corner is there.
+wait_for_position() { wait_for_geometry "$1" "x y" "$2 $3" "${4:-10}"; }
+
+# next_dump FILE SECONDS: waits for the pet page's next frame dump (the status file is written
+# after the picture) and copies the picture to FILE and the status file beside it (FILE.status). A
+# picture caught while the following dump rewrites it is not a whole PNG: then the next is taken.
+next_dump() {
+  local out=$1 seconds=${2:-10} status=$TMPDIR/nibblet_debug.txt before now i
+  before=$(stat -c %y "$status" 2>/dev/null || echo none)
+  for i in $(seq 1 $((seconds * 10))); do
+    now=$(stat -c %y "$status" 2>/dev/null || echo none)
+    if [ "$now" != "$before" ]; then
+      before=$now
+      cp "$TMPDIR/nibblet_canvas.png" "$out" 2>/dev/null && cp "$status" "$out.status" \
+        && /usr/bin/identify -regard-warnings "$out" > /dev/null 2>&1 && return 0
+    fi
+    sleep 0.1
+  done
+  fail "no whole frame dump within ${seconds}s"
 }
 
 # fresh_frame_dump COPY: waits for a frame dump written after the first frames (the next dump

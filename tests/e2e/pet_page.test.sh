@@ -7,19 +7,16 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
-sleep 1
-win=$(window_id "认真的团子")
-[ -n "$win" ] || fail "no pet window"
+win=$(wait_for_window "认真的团子" 20)
+wait_for_position "$win" 1035 555 10
 
 xdotool type --delay 40 "the quick brown fox jumps"
 wait_for_config usage_count 25 6
 
 # The frame dump: the cow's head at the centre (its white face, or its muzzle when the head has
 # turned or dropped a little), keyboard caps below it, clear corners.
-dump=$TMPDIR/nibblet_canvas.png
-sleep 3.5
-wait_for_file "$dump" 5
-cp "$dump" "$E2E_ARTIFACTS/typing.png"
+dump=$E2E_ARTIFACTS/typing.png
+next_dump "$dump" 15
 case "$(pixel "$dump" 95 95)" in
   255,255,255,255 | 242,239,231,255) ;;
   *) fail "no head at the centre: $(pixel "$dump" 95 95)" ;;
@@ -27,8 +24,8 @@ esac
 [ "$(pixel "$dump" 2 2 | cut -d, -f4)" = "0" ] || fail "top-left corner of the frame is not clear"
 [ "$(pixel "$dump" 218 100 | cut -d, -f4)" = "0" ] || fail "right edge of the frame is not clear"
 at_least "$(mean_alpha "$dump" 80x30+110+175)" 0.95 || fail "no keyboard below the head"
-grep -Eq '^state=(busy|daze|muyu) ms_since_input=[0-9]+ listener_ok=true$' "$TMPDIR/nibblet_debug.txt" \
-  || fail "status file: $(head -1 "$TMPDIR/nibblet_debug.txt")"
+grep -Eq '^state=(busy|daze|muyu) ms_since_input=[0-9]+ listener_ok=true$' "$dump.status" \
+  || fail "status file: $(head -1 "$dump.status")"
 
 # The screen: the pet stands in the bottom-right corner, nothing else is drawn.
 screenshot "$E2E_ARTIFACTS/screen.png"
@@ -36,8 +33,8 @@ at_least "$(mean_level "$E2E_ARTIFACTS/screen.png" 221x221+1035+555)" 0.3 || fai
 [ "$(mean_level "$E2E_ARTIFACTS/screen.png" 1000x500+0+0)" = "0" ] || fail "something drawn outside the pet"
 
 # The wheel over the pet: one notch down makes it smaller (0.65 -> 0.6, 340 × 0.6 = 204).
-xdotool mousemove 1145 665
-sleep 0.3
+# --sync: the click goes out once the X server has the pointer over the pet.
+xdotool mousemove --sync 1145 665
 xdotool click 5
 wait_for_config scale 0.6 5
 wait_for_size "$win" 204 204 5
@@ -47,35 +44,44 @@ wait "$E2E_PID" 2>/dev/null || true
 E2E_PIDS=()
 
 # One input before the next reminder: the next key shows the bubble and shakes the window.
-rm -f "$E2E_LOG" "$dump"
+rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
 e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
 e2e_start "$NIBBLET_BIN"
-wait_for_file "$dump" 10
-win=$(window_id "认真的团子")
-read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
-[ "$(mean_alpha "$dump" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
-# The window's x is sampled until the shake has been seen to end, however late it starts.
+win=$(wait_for_window "认真的团子" 20)
+wait_for_position "$win" 1035 555 10
+rest_x=1035
+next_dump "$E2E_ARTIFACTS/before-rest.png" 15
+[ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
+# The window's x, sampled until the test has seen what it needs (or 60 s at most).
 samples=$E2E_WORK/x-samples.txt
-( while [ ! -e "$E2E_WORK/stop-sampling" ]; do xwininfo -id "$win" | awk '/Absolute upper-left X/{print $NF}'; done ) \
-  > "$samples" &
+: > "$samples"
+( for i in $(seq 1 3000); do
+    [ -f "$E2E_WORK/stop-sampling" ] && break
+    xwininfo -id "$win" | awk '/Absolute upper-left X/{print $NF}'
+  done ) >> "$samples" &
 sampler=$!
-sleep 0.1
+E2E_PIDS+=("$sampler")
 xdotool key space
-# The bubble stays 5 s and a frame is dumped every 3 s: the dump 3.1 s after the key shows it.
-sleep 3.1
-cp "$dump" "$E2E_ARTIFACTS/rest.png"
-shaken() { grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples"; }
-back() { [ "$(tail -n 5 "$samples" | sort -u)" = "$rest_x" ]; }
-for i in $(seq 1 100); do
-  shaken && back && break
+# The bubble stays 5 s and a frame is dumped every 3 s, so one of the dumps after the key shows it.
+seen_bubble=no
+for dump_number in 1 2 3 4; do
+  next_dump "$E2E_ARTIFACTS/rest.png" 15
+  if at_least "$(mean_alpha "$E2E_ARTIFACTS/rest.png" 221x25+0+0)" 0.2; then
+    seen_bubble=yes
+    break
+  fi
+done
+[ "$seen_bubble" = yes ] || fail "no rest bubble at the top of the frame"
+for i in $(seq 1 300); do
+  grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples" && break
   sleep 0.1
 done
+grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples" || fail "the window did not shake"
+# The shake ends where it began.
+wait_for_position "$win" "$rest_x" 555 10
 touch "$E2E_WORK/stop-sampling"
 wait "$sampler"
-cp "$samples" "$E2E_ARTIFACTS/"
-shaken || fail "the window did not shake"
-back || fail "the shake did not end where it began"
-at_least "$(mean_alpha "$E2E_ARTIFACTS/rest.png" 221x25+0+0)" 0.2 || fail "no rest bubble at the top of the frame"
+[ "$(tail -n 1 "$samples")" = "$rest_x" ] || fail "the shake did not end where it began"
 wait_for_config usage_count 1000 6
 kill "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null || true
@@ -88,13 +94,12 @@ rm -f "$E2E_LOG"
 e2e_write_config '{"usage_count": 999, "rest_interval": 1000}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
-win=$(window_id "认真的团子")
+win=$(wait_for_window "认真的团子" 20)
 read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
 band="${w}x25+${rest_x}+${rest_y}"
 screenshot "$E2E_WORK/before-click.png"
 [ "$(mean_level "$E2E_WORK/before-click.png" "$band")" = "0" ] || fail "a bubble before the click"
 xdotool mousemove $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
-sleep 0.3
 xdotool click 1
 wait_for_config usage_count 1000 6
 shown=""

@@ -9,13 +9,13 @@ started=$(date +%s)
 wait_for_log "open_settings: window created" 15
 [ $(( $(date +%s) - started )) -ge 3 ] || fail "the settings window opened before 4 s"
 wait_for_log "settings: page load event, url=nibblet://app/settings.html" 5
-settings=$(window_id "认真的团子 · 设置")
-[ -n "$settings" ] || fail "no window titled 认真的团子 · 设置"
+settings=$(wait_for_window "认真的团子 · 设置" 10)
+wait_for_size "$settings" 620 460 10
 read -r x y w h <<< "$(window_geometry "$settings")"
-[ "$w $h" = "620 460" ] || fail "settings window is ${w}×${h}"
 # Centred on the 1280×800 screen.
 [ $(( x + w / 2 )) -ge 630 ] && [ $(( x + w / 2 )) -le 650 ] || fail "settings window not centred: x=$x"
 wait_for_log "settings.js running, cfg=" 10
+# The watchdog would act 8 s after the window opened: watch it for longer than that.
 sleep 9
 [ "$(count_log 'settings watchdog')" -eq 0 ] || fail "the watchdog acted on a page that reported ready"
 kill "$E2E_PID"
@@ -36,8 +36,7 @@ loads_before_reload=$(grep -n 'settings watchdog: page not ready' "$E2E_LOG" | c
 [ "$(tail -n +"$loads_before_reload" "$E2E_LOG" | grep -c 'settings: page load event')" -ge 1 ] \
   || fail "no page load after the reload"
 wait_for_log "settings watchdog: still not ready, destroying window" 12
-sleep 0.5
-[ -z "$(window_id "认真的团子 · 设置")" ] || fail "the settings window was not destroyed"
+wait_for_no_window "认真的团子 · 设置" 10
 kill -0 "$E2E_PID" || fail "the program ended with its settings window"
 
 # Opening again creates a new window.

@@ -6,13 +6,10 @@ e2e_start_x
 export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main&do=wait_key,set_config_scale"
 e2e_start "$NIBBLET_E2E_BIN"
 wait_for_log "probe\[main\]: listening" 20
-sleep 0.5
-win=$(window_id "认真的团子")
-[ -n "$win" ] || fail "no pet window"
-read -r x y w h <<< "$(window_geometry "$win")"
+win=$(wait_for_window "认真的团子" 20)
 # 340 × 0.65 = 221 square, 24 px from the right and bottom edges of the 1280×800 screen.
-[ "$w $h" = "221 221" ] || fail "pet window is ${w}×${h}"
-[ "$x $y" = "1035 555" ] || fail "pet window at $x,$y, wanted the default spot 1035,555"
+wait_for_size "$win" 221 221 10
+wait_for_position "$win" 1035 555 10
 
 # A second copy opens the settings window (the probe stands in for the settings page).
 "$NIBBLET_E2E_BIN"
@@ -34,6 +31,12 @@ read -r x y w h <<< "$(window_geometry "$win")"
 kill "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null || true
 E2E_PIDS=()
+# The first copy may have saved its spot for scale 0.65 on its periodic position save (every 10 s,
+# which a loaded machine can reach): forget it, so that the next copy starts at the default spot.
+node -e 'const fs = require("fs"); const c = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+         if (c.scale !== 1) process.exit(1);
+         fs.writeFileSync(process.argv[1], JSON.stringify({ ...c, pos_x: -1, pos_y: -1 }))' "$E2E_CONFIG" \
+  || fail "the killed copy lost scale 1: $(cat "$E2E_CONFIG")"
 rm -f "$E2E_LOG"
 export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main&do=quit_app"
 e2e_start "$NIBBLET_E2E_BIN"
@@ -53,9 +56,10 @@ rm -f "$E2E_LOG"
 export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main&do=wait_key,quit_app"
 e2e_start "$NIBBLET_E2E_BIN"
 wait_for_log "probe\[main\]: listening" 20
-win=$(window_id "认真的团子")
+win=$(wait_for_window "认真的团子" 20)
+wait_for_position "$win" 916 436 10
 xdotool windowmove "$win" 300 200
-sleep 0.5
+wait_for_position "$win" 300 200 10
 xdotool key a
 wait_for_log "probe\[main\]: quit_app" 10
 wait "$E2E_PID" 2>/dev/null || true
@@ -67,15 +71,12 @@ rm -f "$E2E_LOG"
 export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main&do=wait_key,reset_position"
 e2e_start "$NIBBLET_E2E_BIN"
 wait_for_log "probe\[main\]: listening" 20
-win=$(window_id "认真的团子")
-sleep 0.3
-read -r x y w h <<< "$(window_geometry "$win")"
-[ "$x $y" = "300 200" ] || fail "after a restart the pet window is at $x,$y, wanted the saved 300,200"
+win=$(wait_for_window "认真的团子" 20)
+# After a restart the pet window stands at the saved 300,200.
+wait_for_position "$win" 300 200 10
 xdotool key a
 wait_for_log "probe\[main\]: reset_position done" 10
-sleep 0.3
-read -r x y w h <<< "$(window_geometry "$win")"
 # Scale 1.0: 1280 - 340 - 24 = 916, 800 - 340 - 24 = 436.
-[ "$x $y" = "916 436" ] || fail "reset_position put the window at $x,$y"
+wait_for_position "$win" 916 436 10
 wait_for_config pos_x 916 5
 wait_for_config pos_y 436 5

@@ -19,6 +19,9 @@ SHOT_FAILURES=0
 
 # shellcheck source=../../scripts/xvfb.sh
 source "$NIBBLET_SOURCE_DIR/scripts/xvfb.sh"
+# The pages' texts are Chinese: the tools read and write them as UTF-8 whatever ctest's locale.
+source "$NIBBLET_SOURCE_DIR/scripts/utf8-locale.sh"
+use_utf8_locale
 
 shot_begin() {
   mkdir -p "$NIBBLET_SHOT_DIR"
@@ -45,6 +48,7 @@ fail() {
   echo "FAIL: $*" >&2
   SHOT_FAILURES=$((SHOT_FAILURES + 1))
 }
+source "$NIBBLET_SOURCE_DIR/tests/on_error.sh"
 
 expect_pixel() {
   local png=$1 x=$2 y=$3 tol=$8 label=$9

@@ -36,6 +36,23 @@ const steps = {
       await log(`dump rejected: ${e}`);
     }
   },
+  // Changes the configuration as fast as the replies come, for the kill test: set_config with a
+  // changing patch, then add_usage, logging each count that add_usage answered (its save is done
+  // by then). A wheel turn over the page changes the scale, as the pet page's zoom does.
+  async storm() {
+    let scale = 1;
+    addEventListener('wheel', (e) => {
+      scale = Math.min(2, Math.max(0.3, scale + (e.deltaY < 0 ? 0.05 : -0.05)));
+      hostBridge.invoke('set_config', { patch: { scale } }).then(() => log(`zoom -> ${scale}`), () => {});
+    });
+    await log('storm');
+    for (let i = 0; ; ++i) {
+      await hostBridge.invoke('set_config', {
+        patch: { opacity: 0.5 + (i % 5) / 10, idle_timeout_secs: [3, 4, 5, 8][i % 4] },
+      });
+      await log(`add_usage -> ${await hostBridge.invoke('add_usage', { delta: 1 })}`);
+    }
+  },
   // Waits for the next key press before the steps after it run.
   wait_key() { return new Promise((resolve) => { keyWaiters.push(resolve); }); },
 
