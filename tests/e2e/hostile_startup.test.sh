@@ -9,13 +9,8 @@ e2e_start_x
 start_and_expect_side() {
   rm -f "$E2E_LOG"
   e2e_start "$NIBBLET_BIN"
-  local win="" i
-  for i in $(seq 1 100); do
-    win=$(window_id "认真的团子")
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "no pet window"
+  local win
+  win=$(wait_for_window "认真的团子" 10)
   wait_for_size "$win" "$1" "$1" 10
   kill -0 "$E2E_PID" || fail "the program ended"
 }

@@ -8,16 +8,6 @@ export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main&do=wait_key,dump,wait_ke
 victim=$E2E_WORK/victim
 echo precious > "$victim"
 
-# wait_for_window TITLE SECONDS
-wait_for_window() {
-  local i
-  for i in $(seq 1 $((${2:-10} * 10))); do
-    [ -n "$(window_id "$1")" ] && return 0
-    sleep 0.1
-  done
-  fail "no window titled $1 within ${2:-10}s"
-}
-
 stop_program() {
   kill "$E2E_PID"
   wait "$E2E_PID" 2>/dev/null || true
@@ -31,9 +21,9 @@ for planted in link fifo; do
   "$NIBBLET_E2E_BIN" > /dev/null 2>&1 &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
-  wait_for_window "认真的团子" 20
+  wait_for_window "认真的团子" 20 > /dev/null
   "$NIBBLET_E2E_BIN" || fail "log as $planted: the second copy failed"
-  wait_for_window "认真的团子 · 设置" 20
+  wait_for_window "认真的团子 · 设置" 20 > /dev/null
   [ "$(cat "$victim")" = precious ] || fail "log as $planted: written through"
   [ "$planted" = link ] && { [ -L "$E2E_LOG" ] || fail "the log link was replaced"; }
   [ "$planted" = fifo ] && { [ -p "$E2E_LOG" ] || fail "the log FIFO was replaced"; }

@@ -94,7 +94,7 @@ wait_for_config() {
 }
 
 # The window id of the program's window with this title (first match).
-window_id() { xdotool search --name "^$1\$" 2>/dev/null | head -n 1; }
+window_id() { { xdotool search --name "^$1\$" 2>/dev/null || true; } | head -n 1; }
 
 # wait_for_window TITLE SECONDS: waits until a window has this title and prints its id.
 wait_for_window() {

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view url(reinterpret_cast<const char*>(data), size);
-  nibblet::Result<std::string> written = nibblet::debug_dump(url);
+  nibblet::Result<std::string> written = nibblet::debug_dump(url, "state=none");
   const bool has_prefix = url.starts_with(kPrefix);
   if (!has_prefix) {
     if (written.ok() || written.error() != "bad data url") std::abort();
