@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev clang-format
   # running without a display, and the end-to-end tests
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus-x11 at-spi2-core
+  # a compositing manager, so that screenshots show what a desktop shows
+  xcompmgr
+  # the Debian package: its dependencies (dpkg-shlibdeps) and the checks of its desktop files
+  dpkg-dev file desktop-file-utils appstream
   # fonts: Latin and the Chinese texts of the pages
   fonts-dejavu-core fonts-wqy-microhei
   # page tests
