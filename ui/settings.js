@@ -49,6 +49,16 @@ export async function startSettingsPage(env) {
     status.textContent = configSummary(cfg);
   });
 
+  // What limits the input capture (a session where the program sees only part of the input)
+  // arrives as a message after `settings_ready`: it takes the warning box's place and shows it.
+  await listen('pet://listener-error', (event) => {
+    const message = event && event.payload ? event.payload.message : undefined;
+    if (typeof message !== 'string' || message === '') return;
+    const warning = byId('mac-warn');
+    warning.textContent = message;
+    warning.style.display = 'block';
+  });
+
   const listenerOk = await invoke('mac_permission_status');
   if (listenerOk === false) byId('mac-warn').style.display = 'block';
 

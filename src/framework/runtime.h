@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,14 @@ inline constexpr const char* kPageBase = "nibblet://app/";
 using SingleInstanceCallback =
     std::function<void(AppHandle& app, std::vector<std::string> args, std::string cwd)>;
 using SetupHook = std::function<Status(AppHandle& app)>;
+using LogHook = std::function<void(std::string_view line)>;
 
 struct RuntimeHooks {
   SingleInstanceCallback on_second_instance;
   std::shared_ptr<void> managed_state;
   CommandHandler command_handler;
   SetupHook setup;
+  LogHook log;
 };
 
 class Runtime : public std::enable_shared_from_this<Runtime> {
@@ -54,6 +57,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   void spawn_task(std::function<void()> task);
   Result<std::string> webview_version();
   std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
+  std::optional<std::string> session_notice() const { return session_notice_; }
   Status build_tray(TrayConfig config);
   void* managed_state() const { return hooks_.managed_state.get(); }
 
@@ -62,6 +66,8 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   const std::string& bridge_token() const { return token_; }
   WebKitWebContext* web_context() const { return web_context_; }
   void on_window_destroyed(WebWindow& window);
+  // A line for the program's log (what the framework decided about the display).
+  void log(std::string_view line) const;
   void on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
 
  private:
@@ -76,6 +82,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   RuntimeHooks hooks_;
   std::string token_;
   WebKitWebContext* web_context_ = nullptr;
+  std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 
   mutable std::mutex windows_lock_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commands/command_dispatcher.h"
+#include "commands/debug_log.h"
 #include "config/config_file.h"
 #include "framework/application.h"
 #include "main/app_state.h"
@@ -69,6 +70,7 @@ int app_main(int, char**, const ContextAdjustment& adjust_context) {
   builder.single_instance(on_second_instance)
       .manage(std::make_shared<AppState>(path, config))
       .invoke_handler(command_dispatcher)
+      .log([](std::string_view line) { append_debug_log(line); })
       .setup([open_settings_event](framework::AppHandle& handle) {
         return setup_app(handle, open_settings_event);
       });

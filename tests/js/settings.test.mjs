@@ -58,6 +58,7 @@ describe('settings start-up', () => {
       'get_config',
       `debug_log ${JSON.stringify({ msg: `settings.js running, cfg=${JSON.stringify(CFG)}` })}`,
       'listen pet://config',
+      'listen pet://listener-error',
       'mac_permission_status',
       'settings_ready',
       'debug_log {"msg":"settings ready"}',
@@ -121,6 +122,19 @@ describe('settings start-up', () => {
     await startSettingsPage(page.env);
     assert.equal(page.element('mac-warn').style.display, 'block');
     assert.ok(page.log.includes('settings_ready'));
+  });
+
+  test('a listener message takes the warning box and shows it; an empty one is ignored', async () => {
+    const page = fakePage();
+    await startSettingsPage(page.env);
+    const warning = page.element('mac-warn');
+    const handler = page.handlers.get('pet://listener-error');
+    handler({ payload: { message: '' } });
+    handler({ payload: null });
+    assert.equal(warning.style.display, undefined);
+    handler({ payload: { message: 'Wayland 会话：程序运行在 XWayland 上' } });
+    assert.equal(warning.textContent, 'Wayland 会话：程序运行在 XWayland 上');
+    assert.equal(warning.style.display, 'block');
   });
 
   test('pet://config refreshes the status; a payload that is not a record is ignored', async () => {
