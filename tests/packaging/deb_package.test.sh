@@ -88,6 +88,10 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$wid" ] || fail "no pet window"
+# Docks match the window to its entry by the window's class.
+wm_class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')
+grep -qx "StartupWMClass=$wm_class" "$share/applications/$app.desktop" \
+  || fail "the window's class '$wm_class' is not the entry's StartupWMClass"
 # The configuration goes to the user's folder, never beside /usr/bin/nibblet.
 [ ! -e "$work/root/usr/bin/config.json" ] || fail "config.json written beside the program"
 echo "deb_package: $(basename "$deb") ok"
