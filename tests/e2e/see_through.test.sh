@@ -11,7 +11,11 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "idle_timeout_secs": 12}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log 'window `main`: opaque background: no compositing manager' 20
-web=$(pgrep -P "$E2E_PID" -f WebKitWebProcess | head -n 1)
+web=""
+for i in $(seq 1 100); do
+  web=$(pgrep -P "$E2E_PID" -f WebKitWebProcess | head -n 1) && [ -n "$web" ] && break
+  sleep 0.1
+done
 [ -n "$web" ] || fail "no web process"
 win=$(window_id "认真的团子")
 [ -n "$win" ] || fail "no pet window"
