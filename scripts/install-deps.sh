@@ -10,6 +10,8 @@ run_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev libxtst-dev nlohmann-json3-dev
   # running without a display: the X server, its keymap compiler, and the screenshots
   xvfb xauth x11-xkb-utils imagemagick
+  # a compositing manager, so that screenshots show what a desktop shows
+  xcompmgr
   # fonts: Latin and the Chinese texts of the pages
   fonts-dejavu-core fonts-wqy-microhei
 )
@@ -18,6 +20,8 @@ test_packages=(
   libgtest-dev libgmock-dev clang-format clang libclang-rt-dev
   # end-to-end tests
   xdotool x11-utils xclip dbus-x11 at-spi2-core
+  # the Debian package: its dependencies (dpkg-shlibdeps) and the checks of its desktop files
+  dpkg-dev file desktop-file-utils appstream
   # page tests
   nodejs npm
   # the Windows code: cross compiler and wine

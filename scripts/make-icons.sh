@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the application icon (a brown cow's face with cream horns) and its sizes. Run by hand when
-# the drawing changes; the results are committed.
+# Draws the application icon (a brown cow's face with cream horns) and its sizes (the icon theme
+# takes every size, the .ico the six Windows sizes). Run by hand when the drawing changes; the
+# results are committed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 convert=/usr/bin/convert
@@ -24,4 +25,3 @@ done
 cp "$big" "$root/icons/icon.png"
 $convert "$root/icons/16x16.png" "$root/icons/24x24.png" "$root/icons/32x32.png" \
   "$root/icons/48x48.png" "$root/icons/64x64.png" "$root/icons/256x256.png" "$root/icons/icon.ico"
-rm -f "$root/icons/16x16.png" "$root/icons/24x24.png" "$root/icons/48x48.png" "$root/icons/64x64.png" "$root/icons/256x256.png"

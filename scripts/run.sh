@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and running the pet need (not the test tools) when missing, builds and
-# starts the pet. Without a display it starts Xvfb itself, turns on the diagnostic simulated input
-# and the frame dump, and leaves a screenshot and the last dumped frame in out/.
+# starts the pet. Without a display it starts Xvfb and a compositing manager itself, turns on the
+# diagnostic simulated input and the frame dump, and leaves a screenshot and the last dumped frame
+# in out/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/utf8-locale.sh
@@ -22,6 +23,12 @@ mkdir -p "$out/tmp" "$out/config"
 # shellcheck source=scripts/xvfb.sh
 source "$root/scripts/xvfb.sh"
 start_private_xvfb
+# A compositing manager, as on a desktop: the screenshots show the see-through pet over the screen.
+compositor_pid=""
+if command -v xcompmgr >/dev/null; then
+  xcompmgr -n &
+  compositor_pid=$!
+fi
 export TMPDIR=$out/tmp XDG_RUNTIME_DIR=$out/tmp APPDATA=$out/config
 cfg=$APPDATA/Nibblet/config.json
 mkdir -p "$(dirname "$cfg")"
@@ -31,7 +38,7 @@ fi
 rm -f "$TMPDIR/nibblet_canvas.png"
 NIBBLET_SIM_INPUT=1 "$bin" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true; stop_private_xvfb' EXIT
+trap 'kill $pid $compositor_pid 2>/dev/null || true; stop_private_xvfb' EXIT
 # The simulated input starts typing 10 s after start-up and pauses 24 s after each burst of keys:
 # the pet types, then dazes, then drums on the wooden fish. Each frame dump (every 3 s) writes the
 # picture and then the status file, whose first line names the state at that moment.

@@ -379,6 +379,15 @@ export async function startSettingsPage(env) {
     markModel(payload);
   });
 
+  // What limits the input capture (a session where the program sees only part of the input)
+  // arrives as a message after `settings_ready`: it takes the warning's text and shows the box.
+  await listen('pet://listener-error', (event) => {
+    const message = event && event.payload ? event.payload.message : undefined;
+    if (typeof message !== 'string' || message === '') return;
+    byId('mac-warn-text').textContent = message;
+    byId('mac-warn').style.display = 'block';
+  });
+
   if ((await invoke('mac_permission_status')) === false) byId('mac-warn').style.display = 'block';
   byId('open-a11y').addEventListener('click', () => ignoreFailure(invoke('open_mac_accessibility')));
 

@@ -12,7 +12,9 @@
 # machine was, since both CPU figures rise when other work shares the cores.
 # Usage: bench/pet_cost/run.sh [BUILD_DIR]   (BUILD_DIR holds nibblet; default: $NIBBLET_BUILD_DIR,
 # else build/; it is built there when missing). NIBBLET_BENCH_SECS sets the length of phases (b)
-# and (c) in seconds (default 60).
+# and (c) in seconds (default 60). NIBBLET_BENCH_COMPOSITOR=1 runs a compositing manager (xcompmgr)
+# in the X server, as a desktop does: the pet window is then see-through and renders through WebKit's
+# compositor; without one it has an opaque background. The compositing manager's own CPU is not counted.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -50,6 +52,13 @@ cat > "$work/appdata/Nibblet/config.json" <<'JSON'
 }
 JSON
 
+# NIBBLET_BENCH_COMPOSITOR=1: a compositing manager runs, so the pet window is see-through.
+compositor_pid=""
+if [ "${NIBBLET_BENCH_COMPOSITOR:-0}" = 1 ]; then
+  xcompmgr -n &
+  compositor_pid=$!
+  BENCH_PIDS+=("$compositor_pid")
+fi
 
 now() { date +%s.%N; }
 
@@ -154,7 +163,8 @@ report() {
                per_pss[order[i]] / 1024, "", per_uss[order[i]] / 1024
     }' "$work/samples/$name.begin" "$work/samples/$name.pss" "$work/samples/$name.end"
 }
-echo "nibblet ($bin), $(nproc) cores, private Xvfb 1280x800x24, software rendering"
+compositing=$([ -n "$compositor_pid" ] && echo "with xcompmgr" || echo "no compositing manager")
+echo "nibblet ($bin), $(nproc) cores, private Xvfb 1280x800x24 ($compositing), software rendering"
 echo "load average at the launch: $load_before; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-26s %6s %10s %8s %8s %8s %10s %9s\n" "phase" "wall s" "CPU % core" "PSS MiB" "PSS max" "USS MiB" "X server %" "machine %"
 report start "(a) start, first ${start_secs} s"

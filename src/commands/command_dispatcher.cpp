@@ -14,6 +14,8 @@
 #include "commands/window_nudge.h"
 #include "commands/window_placement.h"
 #include "config/app_config.h"
+#include "input/input_events.h"
+#include "app/window_labels.h"
 #include "state_machine/state_machine.h"
 
 namespace nibblet {
@@ -115,6 +117,10 @@ void run_app_version(AppHandle&, const Invoke& call) {
 void run_settings_ready(AppHandle& app, const Invoke& call) {
   app.state<AppState>().settings->mark_page_ready();
   call.responder->resolve(nullptr);
+  // The page listens by now: what the session limits reaches its input warning.
+  if (auto notice = app.session_notice()) {
+    (void)app.emit_to(kSettingsWindowLabel, kListenerErrorEvent, listener_error_payload(*notice));
+  }
 }
 
 void run_mac_permission_status(AppHandle& app, const Invoke& call) {

@@ -146,6 +146,9 @@ class AppHandle {
   virtual Result<std::string> webview_version() = 0;
   virtual std::optional<Image> default_window_icon() = 0;
   virtual Status build_tray(TrayConfig config) = 0;
+  // What the user should know about the desktop session the program runs in (on a Wayland
+  // session: that it runs on XWayland and which input it sees there); nothing on a plain X11 one.
+  virtual std::optional<std::string> session_notice() { return std::nullopt; }
 
   // The one piece of managed state, registered when the application is built.
   template <class T>

@@ -25,6 +25,7 @@ class AppHandleImpl final : public AppHandle {
   Result<std::string> webview_version() override { return runtime_->webview_version(); }
   std::optional<Image> default_window_icon() override { return runtime_->default_window_icon(); }
   Status build_tray(TrayConfig config) override { return runtime_->build_tray(std::move(config)); }
+  std::optional<std::string> session_notice() override { return runtime_->session_notice(); }
 
  protected:
   void* managed_state() override { return runtime_->managed_state(); }

@@ -22,6 +22,11 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   return *this;
 }
 
+AppBuilder& AppBuilder::log(LogHook hook) {
+  hooks_.log = std::move(hook);
+  return *this;
+}
+
 Result<App> AppBuilder::build(Context context) {
   auto runtime = std::make_shared<Runtime>(std::move(context), std::move(hooks_));
   Status initialised = runtime->initialise();

@@ -57,6 +57,8 @@ class AppBuilder {
   // Called once on the main thread after the manifest's windows are created; an error is fatal.
   AppBuilder& setup(SetupHook hook);
 
+  // Hears, on the main thread, what the framework decided about the display, one line at a time.
+  AppBuilder& log(LogHook hook);
   // Initialises GTK and the web context on the calling thread, which must then call run().
   Result<App> build(Context context);
 

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "framework/app_handle_impl.h"
 #include "framework/asset_server.h"
 #include "framework/bridge_message.h"
 #include "framework/bridge_script.h"
+#include "framework/display_backend.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
 #include "framework/text_locale.h"
@@ -46,7 +48,13 @@ AppHandlePtr Runtime::handle() {
 Status Runtime::initialise() {
   main_thread::bind_current();
   use_utf8_text_locale();
+  session_notice_ = prefer_x11_display();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+
+  // The web process paints on the CPU: through WebKit's compositor (see-through windows) that
+  // measured cheaper than GL painting under software rendering, in CPU and in memory. A value
+  // the user set stays.
+  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
 
   // One context for every window: one web process, no data written to disk, a small cache.
   web_context_ = webkit_web_context_new_ephemeral();
@@ -91,6 +99,10 @@ void Runtime::start() {
     std::fprintf(stderr, "error while running setup hook: %s\n", status.error().c_str());
     exit(101);
   }
+}
+
+void Runtime::log(std::string_view line) const {
+  if (hooks_.log) hooks_.log(line);
 }
 
 WindowPtr Runtime::get_window(std::string_view label) {

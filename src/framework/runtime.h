@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   void spawn_task(std::function<void()> task);
   Result<std::string> webview_version();
   std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
+  std::optional<std::string> session_notice() const { return session_notice_; }
   Status build_tray(TrayConfig config);
   void* managed_state() const { return hooks_.managed_state.get(); }
 
@@ -52,6 +54,8 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   const std::string& bridge_token() const { return token_; }
   WebKitWebContext* web_context() const { return web_context_; }
   void on_window_destroyed(WebWindow& window);
+  // A line for the program's log (what the framework decided about the display).
+  void log(std::string_view line) const;
   void on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
 
  private:
@@ -66,6 +70,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   RuntimeHooks hooks_;
   std::string token_;
   WebKitWebContext* web_context_ = nullptr;
+  std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 
   mutable std::mutex windows_lock_;

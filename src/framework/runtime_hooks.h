@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/result.h"
 #include "framework/app_handle.h"
@@ -11,11 +12,13 @@
 namespace nibblet::framework {
 
 using SetupHook = std::function<Status(AppHandle& app)>;
+using LogHook = std::function<void(std::string_view line)>;
 
 struct RuntimeHooks {
   std::shared_ptr<void> managed_state;
   CommandHandler command_handler;
   SetupHook setup;
+  LogHook log;
 };
 
 }  // namespace nibblet::framework

@@ -7,6 +7,7 @@
 #include "framework/main_thread.h"
 #include "framework/runtime.h"
 #include "framework/wheel_notch.h"
+#include "framework/window_transparency.h"
 
 namespace nibblet::framework {
 namespace {
@@ -55,12 +56,6 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window_);
   gtk_window_set_title(gtk_window, config.title.c_str());
-  if (config.transparent) {
-    // Where the page draws nothing the desktop shows through: an RGBA visual and no GTK paint.
-    GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_));
-    if (visual) gtk_widget_set_visual(window_, visual);
-    gtk_widget_set_app_paintable(window_, TRUE);
-  }
   gtk_window_set_decorated(gtk_window, config.decorations);
   gtk_window_set_keep_above(gtk_window, config.always_on_top);
   gtk_window_set_skip_taskbar_hint(gtk_window, config.skip_taskbar);
@@ -73,9 +68,12 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   if (config.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
 
   WebKitSettings* settings = webkit_settings_new();
-  // Software compositing measured far cheaper than GL under software rendering.
+  // Non-composited rendering measured far cheaper than GL under software rendering; a
+  // see-through window chooses its own (window_transparency.h). The canvas draws on the CPU:
+  // with GL canvases the composited path cost about twice as much CPU.
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
@@ -110,8 +108,9 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   g_object_unref(settings);
   g_object_unref(policies);
   if (config.transparent) {
-    const GdkRGBA clear = {0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    keep_see_through(window_, view_, [&runtime = runtime_, label = label_](TransparencyMode mode) {
+      runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
+    });
   }
 
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commands/command_dispatcher.h"
+#include "commands/debug_log.h"
 #include "config/config_file.h"
 #include "framework/application.h"
 #include "commands/app_state.h"
@@ -62,6 +63,7 @@ int app_main(int, char**, const ContextAdjustment& adjust_context) {
   // The guard above is the only one: a second copy has signalled the first and ended already.
   builder.manage(std::make_shared<AppState>(path, config))
       .invoke_handler(command_dispatcher)
+      .log([](std::string_view line) { append_debug_log(line); })
       .setup([open_settings_event](framework::AppHandle& handle) {
         return setup_app(handle, open_settings_event);
       });

@@ -18,6 +18,7 @@ std::string render_webview_version(const Result<std::string>& version) {
 Status setup_app(framework::AppHandle& app, std::shared_ptr<platform::OpenSettingsEvent> event,
                  const SetupSteps& steps) {
   append_debug_log("startup: webview2=" + render_webview_version(app.webview_version()));
+  if (auto notice = app.session_notice()) append_debug_log("display: " + *notice);
 
   if (event) steps.start_signal_listener(app.clone(), std::move(event));
   steps.start_state_machine(app.clone());

@@ -309,6 +309,11 @@ void FakeApp::set_webview_version(Result<std::string> version) {
   webview_version_ = std::move(version);
 }
 
+void FakeApp::set_session_notice(std::optional<std::string> notice) {
+  std::lock_guard lock(mutex_);
+  session_notice_ = std::move(notice);
+}
+
 void FakeApp::set_default_icon(std::optional<framework::Image> icon) {
   std::lock_guard lock(mutex_);
   default_icon_ = std::move(icon);
@@ -382,6 +387,11 @@ void FakeApp::spawn_task(std::function<void()> task) {
 Result<std::string> FakeApp::webview_version() {
   std::lock_guard lock(mutex_);
   return webview_version_;
+}
+
+std::optional<std::string> FakeApp::session_notice() {
+  std::lock_guard lock(mutex_);
+  return session_notice_;
 }
 
 std::optional<framework::Image> FakeApp::default_window_icon() {

@@ -153,6 +153,7 @@ describe('settings start-up', () => {
       'get_config',
       `debug_log ${JSON.stringify({ msg: `settings.js running, cfg=${JSON.stringify(CFG)}` })}`,
       'listen pet://config',
+      'listen pet://listener-error',
       'mac_permission_status',
       'settings_ready',
       'debug_log {"msg":"settings ready"}',
@@ -216,6 +217,19 @@ describe('settings start-up', () => {
     assert.equal(warn.nextElementSibling.id, 'pane-prefs');
     page.click('open-a11y');
     assert.equal(page.log.at(-1), 'open_mac_accessibility');
+  });
+
+  test('a listener message takes the warning text and shows the box; an empty one is ignored', async () => {
+    const page = await openPage();
+    const warning = page.$('mac-warn');
+    const handler = page.handlers.get('pet://listener-error');
+    handler({ payload: { message: '' } });
+    handler({ payload: null });
+    assert.notEqual(warning.style.display, 'block');
+    handler({ payload: { message: 'Wayland 会话：程序运行在 XWayland 上' } });
+    assert.equal(page.$('mac-warn-text').textContent, 'Wayland 会话：程序运行在 XWayland 上');
+    assert.equal(warning.style.display, 'block');
+    assert.ok(page.$('open-a11y'), 'the button stays');
   });
 });
 

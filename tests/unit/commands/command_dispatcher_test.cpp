@@ -248,6 +248,20 @@ TEST_F(Dispatcher, SettingsReadySetsTheReadinessFlag) {
   EXPECT_TRUE(app_->app_state().settings->page_ready());
 }
 
+TEST_F(Dispatcher, SettingsReadyHandsTheSessionNoticeToTheSettingsPage) {
+  call("settings_ready", Json(nullptr));
+  EXPECT_TRUE(app_->events().empty());
+
+  app_->set_session_notice("runs on XWayland");
+  auto responder = call("settings_ready", Json(nullptr));
+  EXPECT_EQ(responder->value(), Json(nullptr));
+  const auto events = app_->events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].label, "settings");
+  EXPECT_EQ(events[0].event, "pet://listener-error");
+  EXPECT_EQ(events[0].payload, (Json{{"message", "runs on XWayland"}}));
+}
+
 TEST_F(Dispatcher, OpenMacAccessibilityDoesNothing) {
   auto responder = call("open_mac_accessibility");
   EXPECT_EQ(responder->kind(), Kind::kResolved);

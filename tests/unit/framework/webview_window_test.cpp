@@ -1,8 +1,10 @@
 // Windows driven from a thread other than the main one, as the program's threads drive them.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,8 +82,40 @@ TEST(Windows, PetWindowIsMadeAsTheManifestSays) {
                          {"skip_pager", true},
                          {"rgba_visual", true},
                          {"app_paintable", true},
-                         {"background_alpha", 0.0},
+                         {"background_alpha", 1.0},  // no compositing manager here
                          {"size", {340, 340}}}));
+}
+
+// What the pet window's view shows with: its background's opacity and WebKit's rendering path.
+Json view_look(WebWindow& window) {
+  return main_thread::call([&] {
+    GdkRGBA background;
+    webkit_web_view_get_background_color(window.web_view(), &background);
+    const auto policy = webkit_settings_get_hardware_acceleration_policy(
+        webkit_web_view_get_settings(window.web_view()));
+    return Json{{"background_alpha", background.alpha},
+                {"composited", policy == WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS}};
+  });
+}
+
+TEST(Windows, ThePetWindowIsSeeThroughWhileACompositingManagerRuns) {
+  auto window = std::dynamic_pointer_cast<WebWindow>(window_of("main"));
+  ASSERT_NE(window, nullptr);
+  const Json opaque{{"background_alpha", 1.0}, {"composited", false}};
+  const Json see_through{{"background_alpha", 0.0}, {"composited", true}};
+  EXPECT_EQ(view_look(*window), opaque);
+
+  const pid_t compositor = fork();
+  ASSERT_GE(compositor, 0);
+  if (compositor == 0) {
+    execlp("xcompmgr", "xcompmgr", "-n", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_TRUE(eventually([&] { return view_look(*window) == see_through; }, 10s))
+      << view_look(*window);
+  kill(compositor, SIGTERM);
+  waitpid(compositor, nullptr, 0);
+  EXPECT_TRUE(eventually([&] { return view_look(*window) == opaque; }, 10s)) << view_look(*window);
 }
 
 TEST(Windows, RequestsFromAnotherThreadKeepTheirOrder) {

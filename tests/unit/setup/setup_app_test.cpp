@@ -129,6 +129,14 @@ TEST_F(SetupApp, AFailedVersionQueryIsLoggedAndStartUpGoesOn) {
   EXPECT_EQ(recorder.order.size(), 5u);
 }
 
+TEST_F(SetupApp, ASessionNoticeIsLoggedOnceRightAfterTheRuntimeVersion) {
+  app_->set_session_notice("runs on XWayland");
+  RecordingSteps recorder(*app_);
+  ASSERT_TRUE(setup_app(*app_, nullptr, recorder.steps()).ok());
+  EXPECT_EQ(recorder.log_lines_before_first_step,
+            (Lines{"startup: webview2=Ok(\"2.50.0\")", "display: runs on XWayland"}));
+}
+
 TEST_F(SetupApp, WithoutAnEventNoWaiterStarts) {
   RecordingSteps recorder(*app_);
   ASSERT_TRUE(setup_app(*app_, nullptr, recorder.steps()).ok());

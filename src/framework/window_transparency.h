@@ -1,0 +1,27 @@
+// See-through windows, with and without a compositing manager.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string_view>
+
+namespace nibblet::framework {
+
+enum class TransparencyMode {
+  kSeeThrough,  // a compositing manager blends the window: the desktop shows where nothing is drawn
+  kOpaque,      // no compositing manager: the window has an opaque background
+};
+
+// What the debug log says when a window takes the mode.
+std::string_view transparency_mode_text(TransparencyMode mode);
+
+// Makes `window` (whose only child is `view`) see-through where the page draws nothing, for as
+// long as its screen has a compositing manager, and gives it an opaque background while there is
+// none. Follows compositing managers that start or stop and screens the window moves to.
+// `report` hears the first mode after the main loop has run on, then every change.
+void keep_see_through(GtkWidget* window, WebKitWebView* view,
+                      std::function<void(TransparencyMode)> report);
+
+}  // namespace nibblet::framework
