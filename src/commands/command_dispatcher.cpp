@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/debug_log.h"
+#include "app/window_labels.h"
 #include "commands/app_state.h"
 #include "commands/command_args.h"
 #include "commands/config_commands.h"
@@ -15,7 +16,6 @@
 #include "commands/window_placement.h"
 #include "config/app_config.h"
 #include "input/input_events.h"
-#include "app/window_labels.h"
 #include "state_machine/state_machine.h"
 
 namespace nibblet {

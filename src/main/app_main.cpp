@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "app/debug_log.h"
+#include "commands/app_state.h"
 #include "commands/command_dispatcher.h"
-#include "commands/debug_log.h"
 #include "config/config_file.h"
 #include "framework/application.h"
-#include "commands/app_state.h"
 #include "main/setup_app.h"
 #include "platform/single_instance.h"
 

@@ -90,24 +90,26 @@ E2E_PIDS=()
 # One input before the next reminder, and that input is a left click on the pet itself: the
 # captured click and the page's own press of it come in either order, and the press must not take
 # away the reminder that its click raised.
-rm -f "$E2E_LOG"
-e2e_write_config '{"usage_count": 999, "rest_interval": 1000}'
+rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
+e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
 win=$(wait_for_window "认真的团子" 20)
 read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
-band="${w}x25+${rest_x}+${rest_y}"
-screenshot "$E2E_WORK/before-click.png"
-[ "$(mean_level "$E2E_WORK/before-click.png" "$band")" = "0" ] || fail "a bubble before the click"
+next_dump "$E2E_ARTIFACTS/before-click.png" 15
+[ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
 xdotool mousemove $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
 xdotool click 1
-wait_for_config usage_count 1000 6
+# The bubble stays 5 s and a frame is dumped every 3 s, so one of the two dumps after the click
+# shows it (the count is saved only 3 s after the click: it is checked afterwards).
 shown=""
-for i in $(seq 1 20); do
-  screenshot "$E2E_WORK/click.png"
-  if at_least "$(mean_level "$E2E_WORK/click.png" "$band")" 0.1; then shown=yes; break; fi
-  sleep 0.1
+for dump_number in 1 2; do
+  next_dump "$E2E_ARTIFACTS/rest-after-click.png" 15
+  if at_least "$(mean_alpha "$E2E_ARTIFACTS/rest-after-click.png" 221x25+0+0)" 0.2; then
+    shown=yes
+    break
+  fi
 done
-cp "$E2E_WORK/click.png" "$E2E_ARTIFACTS/rest-after-click.png"
+wait_for_config usage_count 1000 6
 [ -n "$shown" ] || fail "no rest bubble after a left click on the pet"
 xdotool mousemove 10 10
