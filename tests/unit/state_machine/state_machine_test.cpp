@@ -29,11 +29,17 @@ class FakeClock {
   std::atomic<std::chrono::nanoseconds> now_{1s};
 };
 
+// The app owns its state machine: a machine that owned its app back would keep both alive after
+// the test (the program's one app lives as long as the process).
+framework::AppHandlePtr unowned(const std::shared_ptr<FakeApp>& app) {
+  return framework::AppHandlePtr(std::shared_ptr<void>(), app.get());
+}
+
 class StateMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_->set_clocks(AppClocks{.clock = clock_.clock()});
-    machine().attach(app_);
+    machine().attach(unowned(app_));
     set_idle_timeout(4);
   }
 
@@ -266,8 +272,8 @@ TEST(StateMachine, BeforeAHandleIsAttachedATickIsNotCountedAndNothingIsSent) {
 TEST(StateMachine, EachMachineKeepsItsOwnState) {
   auto first = std::make_shared<FakeApp>();
   auto second = std::make_shared<FakeApp>();
-  first->app_state().state_machine->attach(first);
-  second->app_state().state_machine->attach(second);
+  first->app_state().state_machine->attach(unowned(first));
+  second->app_state().state_machine->attach(unowned(second));
   first->app_state().state_machine->set_state(PetState::kMuyu);
   first->app_state().state_machine->set_listener_ok(false);
   EXPECT_EQ(first->events_named("pet://state").size(), 1u);
