@@ -1,0 +1,69 @@
+// The pet page's frame clock. While the shown state is busy the page draws at every display refresh,
+// so the clock asks for an animation frame at every refresh. Otherwise frames are at least 33 ms
+// apart, and the clock sleeps on a timer until the next one is due: an animation frame asked for at
+// every refresh only to draw nothing would wake the web view's whole rendering path 60 times a second.
+//
+// One wake-up is outstanding at a time, either an animation frame or a timer.
+
+export class FrameClock {
+  /**
+   * env: now() (ms), requestAnimationFrame(fn), setTimeout(fn, ms), clearTimeout(id).
+   * step(t): one animation step at time t (ms): advances the page and draws when a frame is due.
+   * nextAt(t): when the next frame is due, seen at time t: null while every refresh is wanted, else
+   *   the time (ms) of the earliest next frame.
+   */
+  constructor(env, { step, nextAt }) {
+    this.env = env;
+    this.step = step;
+    this.nextAt = nextAt;
+    this.waiting = null; // null, 'refresh' or 'timer'
+    this.timer = 0;
+    this.onRefresh = (t) => this.wake('refresh', t);
+    this.onTimer = () => this.wake('timer', this.env.now());
+  }
+
+  /** Starts the clock: the first step comes with the next refresh. */
+  start() {
+    this.askRefresh();
+  }
+
+  /**
+   * Something happened that may change the shown state (an event, a press): when it now wants every
+   * refresh while the clock sleeps on a timer, the timer gives way to the next refresh.
+   */
+  poke() {
+    if (this.waiting !== 'timer') return;
+    if (this.nextAt(this.env.now()) !== null) return;
+    this.env.clearTimeout(this.timer);
+    this.timer = 0;
+    this.askRefresh();
+  }
+
+  wake(kind, t) {
+    if (this.waiting !== kind) return; // a timer that gave way to a refresh
+    this.waiting = null;
+    this.timer = 0;
+    try {
+      this.step(t);
+    } finally {
+      this.schedule(t);
+    }
+  }
+
+  schedule(t) {
+    const next = this.nextAt(t);
+    if (next === null) {
+      this.askRefresh();
+      return;
+    }
+    // Whole milliseconds, rounded up: a timer never fires before its frame is due.
+    const wait = Math.max(1, Math.ceil(next - this.env.now()));
+    this.waiting = 'timer';
+    this.timer = this.env.setTimeout(this.onTimer, wait);
+  }
+
+  askRefresh() {
+    this.waiting = 'refresh';
+    this.env.requestAnimationFrame(this.onRefresh);
+  }
+}
