@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev-bin libx11-dev libxtst-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libglib2.0-dev-bin libx11-dev libxtst-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev clang-format
   # running without a display, and the end-to-end tests
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick dbus-x11 at-spi2-core

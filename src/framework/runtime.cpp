@@ -10,6 +10,7 @@
 #include "framework/asset_server.h"
 #include "framework/bridge_message.h"
 #include "framework/bridge_script.h"
+#include "framework/gl_renderer.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
 #include "framework/single_instance.h"
@@ -46,6 +47,7 @@ AppHandlePtr Runtime::handle() {
 Status Runtime::initialise() {
   main_thread::bind_current();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  acceleration_ = choose_acceleration(probe_gl_renderer());
 
   // One context for every window: one web process, no data written to disk, a small cache.
   web_context_ = webkit_web_context_new_ephemeral();
@@ -191,6 +193,11 @@ Result<std::string> Runtime::webview_version() {
   return std::to_string(webkit_get_major_version()) + "." +
          std::to_string(webkit_get_minor_version()) + "." +
          std::to_string(webkit_get_micro_version());
+}
+
+std::string Runtime::webview_acceleration() const {
+  return std::string(acceleration_.accelerated ? "always" : "never") + " (" + acceleration_.reason +
+         ")";
 }
 
 Status Runtime::build_tray(TrayConfig config) {

@@ -13,6 +13,7 @@
 
 #include "framework/app_handle.h"
 #include "framework/context.h"
+#include "framework/gl_renderer.h"
 #include "framework/task_pool.h"
 
 namespace nibblet::framework {
@@ -53,6 +54,10 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   [[noreturn]] void exit(int code);
   void spawn_task(std::function<void()> task);
   Result<std::string> webview_version();
+  // The web views' hardware acceleration as chosen at start, with why: "never (...)" or "always
+  // (...)".
+  std::string webview_acceleration() const;
+  bool accelerated() const { return acceleration_.accelerated; }
   std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
   Status build_tray(TrayConfig config);
   void* managed_state() const { return hooks_.managed_state.get(); }
@@ -76,6 +81,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   RuntimeHooks hooks_;
   std::string token_;
   WebKitWebContext* web_context_ = nullptr;
+  AccelerationChoice acceleration_;  // set before any window, read-only afterwards
   TaskPool task_pool_;
 
   mutable std::mutex windows_lock_;

@@ -73,9 +73,11 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   if (config.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
 
   WebKitSettings* settings = webkit_settings_new();
-  // Software compositing measured far cheaper than GL under software rendering.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // By the GL renderer found at start: under a software renderer WebKit's plain path measured far
+  // cheaper than its GL one; a real GPU takes the drawing and compositing off the CPU.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, runtime_.accelerated() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

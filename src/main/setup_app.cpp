@@ -18,6 +18,9 @@ std::string render_webview_version(const Result<std::string>& version) {
 Status setup_app(framework::AppHandle& app, std::shared_ptr<platform::OpenSettingsEvent> event,
                  const SetupSteps& steps) {
   append_debug_log("startup: webview2=" + render_webview_version(app.webview_version()));
+  if (const std::string acceleration = app.webview_acceleration(); !acceleration.empty()) {
+    append_debug_log("startup: web view hardware acceleration: " + acceleration);
+  }
 
   if (event) steps.start_signal_listener(app.clone(), std::move(event));
   steps.start_state_machine(app.clone());

@@ -303,6 +303,11 @@ void FakeApp::set_webview_version(Result<std::string> version) {
   webview_version_ = std::move(version);
 }
 
+void FakeApp::set_webview_acceleration(std::string text) {
+  std::lock_guard lock(mutex_);
+  webview_acceleration_ = std::move(text);
+}
+
 void FakeApp::set_default_icon(std::optional<framework::Image> icon) {
   std::lock_guard lock(mutex_);
   default_icon_ = std::move(icon);
@@ -376,6 +381,11 @@ void FakeApp::spawn_task(std::function<void()> task) {
 Result<std::string> FakeApp::webview_version() {
   std::lock_guard lock(mutex_);
   return webview_version_;
+}
+
+std::string FakeApp::webview_acceleration() {
+  std::lock_guard lock(mutex_);
+  return webview_acceleration_;
 }
 
 std::optional<framework::Image> FakeApp::default_window_icon() {

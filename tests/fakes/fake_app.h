@@ -123,6 +123,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
   size_t task_count() const;
 
   void set_webview_version(Result<std::string> version);
+  void set_webview_acceleration(std::string text);
   void set_default_icon(std::optional<framework::Image> icon);
   void fail_build_tray(std::string message);
   std::vector<framework::TrayConfig> trays() const;
@@ -135,6 +136,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
   void exit(int code) override;
   void spawn_task(std::function<void()> task) override;
   Result<std::string> webview_version() override;
+  std::string webview_acceleration() override;
   std::optional<framework::Image> default_window_icon() override;
   Status build_tray(framework::TrayConfig config) override;
 
@@ -155,6 +157,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
   std::vector<std::thread> task_threads_;
   size_t task_count_ = 0;
   Result<std::string> webview_version_{std::string("2.50.0")};
+  std::string webview_acceleration_;
   std::optional<framework::Image> default_icon_;
   std::string tray_failure_;
   std::vector<framework::TrayConfig> trays_;
