@@ -1,7 +1,9 @@
 // The pet page's frame clock. While the shown state is busy the page draws at every display refresh,
 // so the clock asks for an animation frame at every refresh. Otherwise frames are at least 33 ms
-// apart, and the clock sleeps on a timer until the next one is due: an animation frame asked for at
-// every refresh only to draw nothing would wake the web view's whole rendering path 60 times a second.
+// apart, and the clock sleeps on a timer until the next one is due and then asks for the one
+// animation frame that draws it: an animation frame asked for at every refresh only to draw nothing
+// wakes the web view's rendering path twice as often, and drawing straight from the timer (outside
+// the web view's rendering update) measured dearer still.
 //
 // One wake-up is outstanding at a time, either an animation frame or a timer.
 
@@ -18,8 +20,12 @@ export class FrameClock {
     this.nextAt = nextAt;
     this.waiting = null; // null, 'refresh' or 'timer'
     this.timer = 0;
-    this.onRefresh = (t) => this.wake('refresh', t);
-    this.onTimer = () => this.wake('timer', this.env.now());
+    this.onRefresh = (t) => this.wake(t);
+    this.onTimer = () => {
+      if (this.waiting !== 'timer') return; // gave way to a refresh
+      this.timer = 0;
+      this.askRefresh();
+    };
   }
 
   /** Starts the clock: the first step comes with the next refresh. */
@@ -39,10 +45,9 @@ export class FrameClock {
     this.askRefresh();
   }
 
-  wake(kind, t) {
-    if (this.waiting !== kind) return; // a timer that gave way to a refresh
+  wake(t) {
+    if (this.waiting !== 'refresh') return;
     this.waiting = null;
-    this.timer = 0;
     try {
       this.step(t);
     } finally {
@@ -52,12 +57,12 @@ export class FrameClock {
 
   schedule(t) {
     const next = this.nextAt(t);
-    if (next === null) {
+    const wait = next === null ? 0 : Math.ceil(next - this.env.now());
+    if (wait <= 0) {
       this.askRefresh();
       return;
     }
-    // Whole milliseconds, rounded up: a timer never fires before its frame is due.
-    const wait = Math.max(1, Math.ceil(next - this.env.now()));
+    // Whole milliseconds, rounded up: the refresh it asks for never comes before the frame is due.
     this.waiting = 'timer';
     this.timer = this.env.setTimeout(this.onTimer, wait);
   }

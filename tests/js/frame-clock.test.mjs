@@ -1,6 +1,6 @@
 // The frame clock with the real page model on a simulated display (a refresh every 1/60 s) and
-// simulated timers: every refresh draws while busy; otherwise the clock sleeps on timers, wakes only
-// when a frame is due and draws at least 33 ms apart.
+// simulated timers: every refresh draws while busy; otherwise the clock sleeps on a timer until a
+// frame is due, asks for the one refresh that draws it, and frames stay at least 33 ms apart.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -102,20 +102,23 @@ describe('frame clock', () => {
     ['daze', 0],
     ['muyu', 7], // timers that fire late on a loaded machine
   ]) {
-    test(`${state} (timers ${timerLate} ms late): no refresh is asked for, frames at least 33 ms apart, one wake per frame`, () => {
+    test(`${state} (timers ${timerLate} ms late): a timer until the frame is due, then one refresh that draws it`, () => {
       const page = simulatedPage({ timerLate });
       page.setState(state);
       page.sim.runTo(1100);
       const from = page.sim.t;
-      const wakesBefore = { ...page.sim.wakes };
+      const before = { ...page.sim.wakes };
       page.sim.runTo(from + 3000);
-      assert.equal(page.sim.wakes.refresh, wakesBefore.refresh, 'no animation frame while idle');
+      const frames = page.drawn.filter((t) => t > from).length;
+      const refreshes = page.sim.wakes.refresh - before.refresh;
+      const timers = page.sim.wakes.timer - before.timer;
+      assert.ok(Math.abs(refreshes - frames) <= 1, `${refreshes} refreshes for ${frames} frames`);
+      assert.ok(Math.abs(timers - frames) <= 1, `${timers} timers for ${frames} frames`);
       const gaps = page.gaps(from);
       assert.ok(gaps.length > 0);
-      for (const gap of gaps) assert.ok(gap >= 33 && gap < 35 + timerLate, `gap ${gap}`);
-      const frames = page.drawn.filter((t) => t > from).length;
-      assert.equal(page.sim.wakes.timer - wakesBefore.timer, frames, 'every wake draws');
-      if (timerLate === 0) assert.ok(frames >= 85 && frames <= 91, `${frames} frames in 3 s`);
+      // Due 33 ms after the last one; drawn at the first refresh after the timer.
+      for (const gap of gaps) assert.ok(gap >= 33 && gap < 34 + REFRESH_MS + timerLate, `gap ${gap}`);
+      assert.ok(frames >= 3000 / (34 + REFRESH_MS + timerLate) - 1 && frames <= 91, `${frames} frames in 3 s`);
     });
   }
 
@@ -133,13 +136,17 @@ describe('frame clock', () => {
     for (const gap of page.gaps(lastIdle + 5)) assert.ok(gap < REFRESH_MS + 1e-6, `gap ${gap}`);
   });
 
-  test('idle after busy: the refreshes stop after the first one that sees it', () => {
+  test('idle after busy: one refresh per drawn frame, not one per display refresh', () => {
     const page = simulatedPage();
     page.sim.runTo(1200);
     page.setState('daze');
+    page.sim.runTo(1300);
     const refreshes = page.sim.wakes.refresh;
-    page.sim.runTo(2200);
-    assert.ok(page.sim.wakes.refresh <= refreshes + 1);
+    const frames = page.drawn.length;
+    page.sim.runTo(2300);
+    const drawn = page.drawn.length - frames;
+    assert.ok(page.sim.wakes.refresh - refreshes <= drawn + 1, `${page.sim.wakes.refresh - refreshes} refreshes`);
+    assert.ok(drawn >= 20 && drawn <= 31, `${drawn} frames in 1 s`);
   });
 
   test('a rest reminder shows as muyu and ends back in busy at every refresh', () => {

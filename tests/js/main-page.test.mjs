@@ -426,8 +426,8 @@ describe('rest reminders', () => {
     assert.equal(p.state, 'muyu');
     assert.ok(REST_LINES[0].includes(p.restText), p.restText);
     assert.equal(p.restDur, 5);
-    // Drawn by the timer 33 ms after the last drawn frame.
-    assert.ok(Math.abs(p.restAge - 0.033) < 1e-9, String(p.restAge));
+    // The timer wakes the page when the frame is due; the refresh it asks for draws it.
+    assert.ok(Math.abs(p.restAge - 0.04) < 1e-9, String(p.restAge));
     assert.deepEqual(
       page.record.sound.played.map(([name]) => name),
       ['typing', 'restAlert'],
