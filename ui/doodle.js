@@ -226,6 +226,7 @@ export class DoodleRenderer {
     this.capLabels = null;
     this.wrapCache = null;
     this.bubbleLayer = null;
+    this.scene = null; // the tilted scene's device transform for a size
     this.headLayers = new HeadLayers(this.createCanvas);
     this.headOf = null; // the character module and colour set whose head the layers hold
     this.headStyle = null;
@@ -344,9 +345,13 @@ export class DoodleRenderer {
 
   // The tilted scene's transform in device pixels.
   sceneMatrix(w, h) {
+    const S = this.scene;
+    if (S && S.w === w && S.h === h && S.ratio === this.ratio) return S.matrix;
     const px = SCENE_PIVOT.x * w;
     const py = SCENE_PIVOT.y * h;
-    return [scaling(this.ratio), translation(px, py), rotation(SCENE_ROT), translation(-px, -py)].reduce(multiply);
+    const matrix = [scaling(this.ratio), translation(px, py), rotation(SCENE_ROT), translation(-px, -py)].reduce(multiply);
+    this.scene = { w, h, ratio: this.ratio, matrix };
+    return matrix;
   }
 
   // ---- body ----------------------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // Every layer is drawn in device pixels with the exact transform of the frame it is copied onto, so
 // a copy is a plain 1:1 blit at a whole-pixel offset: no resampling, the same pixels as drawing.
 
-const SUBPIXEL = 8; // head positions are told apart to 1/8 pixel (see HeadLayers)
-const MAX_HEAD_LAYERS = 12;
+const SUBPIXEL = 4; // head positions are told apart to 1/4 pixel (see HeadLayers)
+const MAX_HEAD_LAYERS = 6;
 
 // 2D affine matrices as [a, b, c, d, e, f], as canvas transforms take them.
 export function multiply(m, n) {
@@ -84,9 +84,9 @@ export class Reads {
  * once two frames in a row read the same values.
  *
  * The head breathes, so its place moves by fractions of a pixel from frame to frame. Layers are
- * kept per position within the pixel, to 1/8 pixel, and copied at whole-pixel offsets; the
+ * kept per position within the pixel, to 1/4 pixel, and copied at whole-pixel offsets; the
  * drawing in a layer is made at the exact position of the frame that made it, so a copy stands at
- * most 1/16 pixel from where the head would be drawn.
+ * most 1/8 pixel from where the head would be drawn.
  */
 export class HeadLayers {
   constructor(createCanvas) {
@@ -107,10 +107,10 @@ export class HeadLayers {
    * pixels, `size` the layer's side in device pixels. Returns what the drawing returned.
    */
   draw(ctx, info, device, size, draw) {
-    const fresh = new Reads();
     const matches = this.reads !== null && this.reads.same(info);
     if (!this.createCanvas || !matches) {
       this.layers.clear();
+      const fresh = new Reads();
       const result = draw(fresh.watch(info));
       this.reads = fresh;
       return result;
@@ -129,6 +129,7 @@ export class HeadLayers {
         return draw(info);
       }
       const half = Math.floor(size / 2);
+      const fresh = new Reads();
       const lctx = layer.getContext('2d');
       lctx.save();
       lctx.setTransform(a, b, c, d, half + (e - ie), half + (f - jf));

@@ -66,14 +66,14 @@ for (const [what, read] of [
   });
 }
 
-test('the head layer is made at the exact place of its frame and copied to 1/8 pixel', () => {
+test('the head layer is made at the exact place of its frame and copied to 1/4 pixel', () => {
   applyStyle(null);
   const mod = character([]);
   const { r, ctx } = makeRenderer({ cached: true, characters: lookup(mod) });
   // Speed 1: the head breathes, so its place moves by fractions of a pixel.
   for (let i = 0; i < 200; i++) r.render(1 / 30, params({ state: 'muyu' }));
   const layers = r.headLayers.layers.size;
-  assert.ok(layers >= 2 && layers <= 12, `${layers} layers`);
+  assert.ok(layers >= 2 && layers <= 6, `${layers} layers`);
   assert.ok(headDraws(mod, ctx) <= 1, 'never drawn on the frame once the layers stand');
 });
 
