@@ -7,6 +7,11 @@
 //
 // One wake-up is outstanding at a time, either an animation frame or a timer.
 
+// The timer fires this much before the frame is due: a frame can only be drawn at a refresh, and a
+// timer that fires late would let the first refresh after the due time pass by (20 frames a second
+// at 60 Hz instead of 30). A refresh that still comes too early draws nothing and asks for the next.
+const TIMER_LEAD_MS = 4;
+
 export class FrameClock {
   /**
    * env: now() (ms), requestAnimationFrame(fn), setTimeout(fn, ms), clearTimeout(id).
@@ -57,12 +62,11 @@ export class FrameClock {
 
   schedule(t) {
     const next = this.nextAt(t);
-    const wait = next === null ? 0 : Math.ceil(next - this.env.now());
+    const wait = next === null ? 0 : Math.ceil(next - TIMER_LEAD_MS - this.env.now());
     if (wait <= 0) {
       this.askRefresh();
       return;
     }
-    // Whole milliseconds, rounded up: the refresh it asks for never comes before the frame is due.
     this.waiting = 'timer';
     this.timer = this.env.setTimeout(this.onTimer, wait);
   }

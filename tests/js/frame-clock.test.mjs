@@ -112,13 +112,16 @@ describe('frame clock', () => {
       const frames = page.drawn.filter((t) => t > from).length;
       const refreshes = page.sim.wakes.refresh - before.refresh;
       const timers = page.sim.wakes.timer - before.timer;
-      assert.ok(Math.abs(refreshes - frames) <= 1, `${refreshes} refreshes for ${frames} frames`);
+      // A refresh per frame, and now and then one that comes before the frame is due.
+      assert.ok(refreshes >= frames - 1 && refreshes <= 1.5 * frames, `${refreshes} refreshes for ${frames} frames`);
       assert.ok(Math.abs(timers - frames) <= 1, `${timers} timers for ${frames} frames`);
       const gaps = page.gaps(from);
       assert.ok(gaps.length > 0);
-      // Due 33 ms after the last one; drawn at the first refresh after the timer.
-      for (const gap of gaps) assert.ok(gap >= 33 && gap < 34 + REFRESH_MS + timerLate, `gap ${gap}`);
-      assert.ok(frames >= 3000 / (34 + REFRESH_MS + timerLate) - 1 && frames <= 91, `${frames} frames in 3 s`);
+      // Due 33 ms after the last one, drawn at the first refresh after that: 30 frames a second at
+      // 60 Hz as long as the timer is at most a little late.
+      const slip = timerLate > 4 ? REFRESH_MS : 0;
+      for (const gap of gaps) assert.ok(gap >= 33 && gap < 34 + slip + 1e-6, `gap ${gap}`);
+      if (!slip) assert.ok(frames >= 88 && frames <= 91, `${frames} frames in 3 s`);
     });
   }
 
