@@ -13,6 +13,7 @@ import { TAU, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js
 import { getCharacter } from './characters/index.js';
 import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
 import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
+import { HeadLayers, PoseLayer, multiply, rotation, scaling, translation } from './pose-layers.js';
 
 export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
 
@@ -225,6 +226,11 @@ export class DoodleRenderer {
     this.capLabels = null;
     this.wrapCache = null;
     this.bubbleLayer = null;
+    this.scene = null; // the tilted scene's device transform for a size
+    this.headLayers = new HeadLayers(this.createCanvas);
+    this.headOf = null; // the character module and colour set whose head the layers hold
+    this.headStyle = null;
+    this.armLayers = { left: new PoseLayer(this.createCanvas), right: new PoseLayer(this.createCanvas) };
     const parent = canvas.parentElement;
     if (parent && typeof ResizeObserver === 'function') {
       this.observer = new ResizeObserver(() => this.resize());
@@ -335,6 +341,17 @@ export class DoodleRenderer {
     ctx.translate(px, py);
     ctx.rotate(SCENE_ROT);
     ctx.translate(-px, -py);
+  }
+
+  // The tilted scene's transform in device pixels.
+  sceneMatrix(w, h) {
+    const S = this.scene;
+    if (S && S.w === w && S.h === h && S.ratio === this.ratio) return S.matrix;
+    const px = SCENE_PIVOT.x * w;
+    const py = SCENE_PIVOT.y * h;
+    const matrix = [scaling(this.ratio), translation(px, py), rotation(SCENE_ROT), translation(-px, -py)].reduce(multiply);
+    this.scene = { w, h, ratio: this.ratio, matrix };
+    return matrix;
   }
 
   // ---- body ----------------------------------------------------------------------------------------
@@ -643,40 +660,55 @@ export class DoodleRenderer {
     };
   }
 
+  // The left arm (with the mallet in muyu) and the right arm each come from a layer of their own
+  // while their pose stands; they never overlap, so the two can be drawn in either order.
   drawArms(f, pose) {
     const { ctx, w, h, u, C } = f;
     const lw = 3.2 * u;
     const { left, right } = pose;
-    const tube = (sx, sy, cx, cy, ex, ey) => {
-      ctx.save();
+    const tube = (c, sx, sy, cx, cy, ex, ey) => {
+      c.save();
       inkTube(
-        ctx,
+        c,
         () => {
-          ctx.beginPath();
-          ctx.moveTo(sx, sy);
-          ctx.quadraticCurveTo(cx, cy, ex, ey);
+          c.beginPath();
+          c.moveTo(sx, sy);
+          c.quadraticCurveTo(cx, cy, ex, ey);
         },
         0.048 * w,
         lw,
         C.ink,
         C.body,
       );
-      ctx.restore();
+      c.restore();
     };
+    const matrix = this.sceneMatrix(w, h);
+    const { width, height } = this.canvas;
+    const frameKey = `${width}x${height}@${this.ratio}:${w}x${h}:${pose.handR}`;
+    if (this.armsStyle !== C) {
+      this.armsStyle = C;
+      this.armLayers.left.key = this.armLayers.right.key = null;
+    }
     const lsx = 0.32 * w;
     const lsy = 0.555 * h;
-    if (pose.muyu) tube(lsx, lsy, 0.322 * w, 0.646 * h, left.x, left.y);
-    else tube(lsx, lsy, (lsx + left.x) / 2 - 0.06 * w, (lsy + left.y) / 2 + 0.02 * h, left.x, left.y);
+    const leftKey = `${frameKey}:${pose.muyu}:${left.x},${left.y},${left.rot}:${pose.lift}`;
+    this.armLayers.left.draw(ctx, leftKey, matrix, width, height, (c) => {
+      if (pose.muyu) tube(c, lsx, lsy, 0.322 * w, 0.646 * h, left.x, left.y);
+      else tube(c, lsx, lsy, (lsx + left.x) / 2 - 0.06 * w, (lsy + left.y) / 2 + 0.02 * h, left.x, left.y);
+      if (pose.muyu) {
+        const k = clamp(pose.lift / (0.052 * h), 0, 1);
+        const angle = Math.atan2(0.032 * h, -0.100 * w) + 0.85 * k;
+        this.drawMallet({ ...f, ctx: c }, { x: left.x, y: left.y, angle, len: Math.hypot(0.100 * w, 0.032 * h) });
+      }
+      mitten(c, C, { ...left, r: pose.handR, lw, resting: !pose.muyu });
+    });
     const rsx = 0.60 * w;
     const rsy = 0.555 * h;
-    tube(rsx, rsy, (rsx + right.x) / 2 + 0.09 * w, (rsy + right.y) / 2 - 0.01 * h, right.x, right.y);
-    if (pose.muyu) {
-      const k = clamp(pose.lift / (0.052 * h), 0, 1);
-      const angle = Math.atan2(0.032 * h, -0.100 * w) + 0.85 * k;
-      this.drawMallet(f, { x: left.x, y: left.y, angle, len: Math.hypot(0.100 * w, 0.032 * h) });
-    }
-    mitten(ctx, C, { ...left, r: pose.handR, lw, resting: !pose.muyu });
-    mitten(ctx, C, { ...right, r: pose.handR, lw, resting: false });
+    const rightKey = `${frameKey}:${right.x},${right.y},${right.rot}`;
+    this.armLayers.right.draw(ctx, rightKey, matrix, width, height, (c) => {
+      tube(c, rsx, rsy, (rsx + right.x) / 2 + 0.09 * w, (rsy + right.y) / 2 - 0.01 * h, right.x, right.y);
+      mitten(c, C, { ...right, r: pose.handR, lw, resting: false });
+    });
   }
 
   // The mallet from the paw at (x, y), pointing along `angle`, `len` long; returns its head's centre.
@@ -797,13 +829,22 @@ export class DoodleRenderer {
     const x = 0.44 * w + headX * 0.012 * w + num(act && act.dx, 0) * w;
     const y = (muyu ? 0.470 : 0.345) * h + headY * 0.008 * h + breathe * h + num(act && act.dy, 0) * h;
     const rot = (muyu ? 0.30 : -0.03) + headX * 0.05 + (daze ? 0.05 : 0) + num(act && act.rot, 0);
+    if (this.headOf !== mod || this.headStyle !== C) {
+      this.headOf = mod;
+      this.headStyle = C;
+      this.headLayers.clear();
+    }
     const res = guarded(ctx, () => {
       ctx.translate(x, y);
       ctx.rotate(rot);
-      return mod.drawHead({
+      const info = {
         ctx, w, h, u, t, p, rx: 0.212 * w, ry: 0.200 * h, muyu, daze, breathe, glance, glanceSide, C, act,
         headAt: { x, y, rot }, body: this.body,
-      });
+      };
+      // The layer's side: the head with its ears and anything it holds, 0.48 w around its centre.
+      const side = Math.ceil(0.96 * Math.max(w, h) * this.ratio);
+      const device = multiply(this.sceneMatrix(w, h), multiply(translation(x, y), rotation(rot)));
+      return this.headLayers.draw(ctx, info, device, side, (i) => mod.drawHead(i));
     });
     const tip = res && res.smokeTip;
     if (tip && Number.isFinite(tip.x) && Number.isFinite(tip.y)) {

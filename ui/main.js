@@ -7,6 +7,7 @@
 // load and drive this file without a page.
 import { PetModel, fieldsOf } from './pet-model.js';
 import { ErrorThrottle, errorLine } from './error-throttle.js';
+import { FrameClock } from './frame-clock.js';
 
 const LOG_PREFIX = '[认真的团子]';
 
@@ -21,7 +22,7 @@ const OPACITY_PROBE_MS = 1500;
  *   document                   for the canvas `pet` and the element `stage`
  *   loadModules()              resolves to { DoodleRenderer, applyStyle, SoundKit, getModel }
  *   now()                      the page's monotonic clock in ms
- *   setTimeout, setInterval, requestAnimationFrame, getComputedStyle
+ *   setTimeout, clearTimeout, setInterval, requestAnimationFrame, getComputedStyle
  *   random()                   in [0, 1)
  *   console                    for warnings
  * Resolves once the animation loop is running; rejects (and stops) when the configuration or a
@@ -101,6 +102,8 @@ export async function startPetPage(env) {
     });
   }
 
+  const clock = new FrameClock(env, { step: (t) => frame(t), nextAt: (t) => model.nextFrameAt(t) });
+
   // One handler per native event, subscribed in this order.
   const handlers = {
     'pet://state': (payload) => model.setState(payload),
@@ -123,8 +126,15 @@ export async function startPetPage(env) {
   };
 
   // Subscriptions, one after the other; an event sent before its subscription stands is lost.
+  // After each event the frame clock checks whether the shown state now wants every refresh.
   for (const [name, handle] of Object.entries(handlers)) {
-    await listen(name, (event) => handle(event ? event.payload : undefined));
+    await listen(name, (event) => {
+      try {
+        handle(event ? event.payload : undefined);
+      } finally {
+        clock.poke();
+      }
+    });
   }
 
   // Diagnostics, fixed by the configuration at this moment; later changes neither start nor stop them.
@@ -141,7 +151,10 @@ export async function startPetPage(env) {
     }, DUMP_EVERY_MS);
   }
 
-  stage.addEventListener('mousedown', (ev) => model.press(ev.button, now()));
+  stage.addEventListener('mousedown', (ev) => {
+    model.press(ev.button, now());
+    clock.poke();
+  });
   stage.addEventListener('contextmenu', (ev) => ev.preventDefault());
   stage.addEventListener(
     'wheel',
@@ -153,9 +166,9 @@ export async function startPetPage(env) {
     { passive: false },
   );
 
-  // Animation loop: every refresh while busy, at least 33 ms apart otherwise. A frame that throws
-  // is reported (once a minute per distinct error) and the next one is asked for all the same, so
-  // one bad frame never freezes the pet.
+  // Animation loop: every refresh while busy, at least 33 ms apart otherwise, each woken by the
+  // frame clock. A frame that throws is reported (once a minute per distinct error) and the next one
+  // is asked for all the same, so one bad frame never freezes the pet.
   const frameErrors = new ErrorThrottle();
   function frame(t) {
     try {
@@ -164,7 +177,6 @@ export async function startPetPage(env) {
     } catch (err) {
       reportFrameError(err, t);
     }
-    env.requestAnimationFrame(frame);
   }
 
   function reportFrameError(err, t) {
@@ -179,7 +191,7 @@ export async function startPetPage(env) {
   }
 
   model.start(now());
-  env.requestAnimationFrame(frame);
+  clock.start();
 }
 
 /**
@@ -208,6 +220,7 @@ function browserEnv() {
     loadModules: loadPetModules,
     now: () => performance.now(),
     setTimeout: (fn, ms) => window.setTimeout(fn, ms),
+    clearTimeout: (id) => window.clearTimeout(id),
     setInterval: (fn, ms) => window.setInterval(fn, ms),
     requestAnimationFrame: (fn) => window.requestAnimationFrame(fn),
     getComputedStyle: (el) => window.getComputedStyle(el),

@@ -312,6 +312,23 @@ export class PetModel {
     this.lastDraw = 0;
   }
 
+  /** The state drawn at time t: muyu while a rest reminder shows, else the last state received. */
+  shownState(t) {
+    return t < this.rest.until ? 'muyu' : this.state;
+  }
+
+  /**
+   * When the next frame is due, seen at time t: null while the shown state is busy (a frame at
+   * every display refresh), else the time of the earliest next frame, 33 ms after the last drawn
+   * one (at once before the first), or the end of a rest reminder when that comes first, since the
+   * shown state changes there.
+   */
+  nextFrameAt(t) {
+    if (this.shownState(t) === 'busy') return null;
+    const due = this.drawnOnce ? this.lastDraw + IDLE_FRAME_MS : t;
+    return t < this.rest.until ? Math.min(due, this.rest.until) : due;
+  }
+
   /**
    * The animation frame at time t: advances the smoothings and returns the frame to draw,
    * { step, params }, or null when this refresh draws nothing (outside busy, under 33 ms since the
@@ -337,7 +354,7 @@ export class PetModel {
     }
 
     const resting = t < rest.until;
-    const shown = resting ? 'muyu' : this.state;
+    const shown = this.shownState(t);
     if (shown !== 'busy' && t - this.lastDraw < IDLE_FRAME_MS) return null;
     const step = this.drawnOnce ? Math.min(MAX_STEP_S, Math.max(0, (t - this.lastDraw) / 1000)) : dt;
     this.drawnOnce = true;

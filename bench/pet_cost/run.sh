@@ -1,40 +1,116 @@
 #!/usr/bin/env bash
-# What the whole running program costs: the real nibblet with all its processes (the web process and
-# the network process are its children), in a private X server. Prints, for three phases, the CPU
-# time used per second of wall time (utime + stime of every process from /proc, in % of one core)
-# and the proportional and unique set sizes of all the processes (from smaps_rollup; PSS sampled
-# every 2 s):
-#   (a) start: from the launch to the end of the first NIBBLET_BENCH_START_SECS (default 10);
-#   (b) idle: no input at all, the pet in muyu (idle_timeout_secs 3);
-#   (c) typing: 10 key presses per second sent with xdotool (XTEST, to whatever is under the
-#       pointer, which is parked at the screen's corner away from the pet).
-# The X server's own CPU time is shown apart (not in the totals), and so is how busy the whole
-# machine was, since both CPU figures rise when other work shares the cores.
-# Usage: bench/pet_cost/run.sh [BUILD_DIR]   (BUILD_DIR holds nibblet; default: $NIBBLET_BUILD_DIR,
-# else build/; it is built there when missing). NIBBLET_BENCH_SECS sets the length of phases (b)
-# and (c) in seconds (default 60). NIBBLET_BENCH_COMPOSITOR=1 runs a compositing manager (xcompmgr)
-# in the X server, as a desktop does: the pet window is then see-through and renders through WebKit's
-# compositor; without one it has an opaque background. The compositing manager's own CPU is not counted.
+# What the running pet costs, beside what the same pet costs in a Chromium app window.
+#
+# Runs, at the same time and each in a private X server of its own:
+#   - the real nibblet of each BUILD_DIR given (with all its processes: the WebKit web process and
+#     network process are its children), with a configuration of its own (the defaults, but muyu
+#     3 s after the last input);
+#   - the reference: bench/pet_cost/reference.html (the pet page's own model, renderer, character
+#     and sounds, no native side) in a Chromium app window of the pet's default size, started as
+#     Debian's `chromium` with a fresh profile.
+# All of them go through the same phases at the same moments:
+#   (a) start: the first NIBBLET_BENCH_START_SECS (default 10) from the launch;
+#   (b) idle: no input, the pet in muyu;
+#   (c) typing: 10 key presses a second (xdotool into each pet's X server; the reference presses its
+#       own keys on the same schedule).
+# Phases (b) and (c) last NIBBLET_BENCH_SECS (default 60) and are cut into windows of
+# NIBBLET_BENCH_WINDOW_SECS (default 10). In every window the CPU time (utime + stime from /proc) of
+# every process of every variant is read at the same moments, so machine load falls on all of them
+# alike; the figures are the medians over the windows, in % of one core, with the smallest and
+# largest window beside them. The ratio is a variant's median over the reference's.
+# Memory at the end of each phase: PSS (shared pages split among every process on the machine that
+# maps them, so it drops when other programs map the same libraries) and "PSS if alone" (split only
+# among the variant's own processes, as if nothing else ran: pss_alone.mjs, needs root).
+#
+# Usage: bench/pet_cost/run.sh [[NAME=]BUILD_DIR ...]
+#   each BUILD_DIR holds a built nibblet (default: $NIBBLET_BUILD_DIR, else build/); NAME labels it
+#   (default "ours", or the folder's name when several are given). Two builds, e.g.
+#   `before=../main/build after=build`, compare a change with its base in the same run.
+# Needs chromium (the benchmark's own dependency: bench/pet_cost/setup.sh installs it).
+# NIBBLET_BENCH_COMPOSITOR=1 runs a compositing manager (xcompmgr) in every X server, as a desktop
+# does: the pet window is then see-through and renders through WebKit's compositor; without one it
+# has an opaque background. The compositing managers' own CPU is not counted.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-${NIBBLET_BUILD_DIR:-$root/build}}
 phase_secs=${NIBBLET_BENCH_SECS:-60}
 start_secs=${NIBBLET_BENCH_START_SECS:-10}
+window_secs=${NIBBLET_BENCH_WINDOW_SECS:-10}
 keys_per_sec=10
-pss_every=2
-bin=$build/nibblet
-if [ ! -x "$bin" ]; then
-  cmake --build "$build" --target nibblet >&2
-fi
 tick=$(getconf CLK_TCK)
+chromium_bin=$(command -v chromium || true)
+if [ -z "$chromium_bin" ]; then
+  echo "pet_cost: chromium is missing: run bench/pet_cost/setup.sh" >&2
+  exit 1
+fi
 
-# shellcheck source=../pet_sandbox.sh
-source "$here/../pet_sandbox.sh"
-pet_sandbox pet-cost
-mkdir -p "$work/samples"
-# The defaults, but muyu 3 s after the last input (the shortest the settings offer).
-cat > "$work/appdata/Nibblet/config.json" <<'JSON'
+names=()
+builds=()
+if [ $# -eq 0 ]; then set -- "${NIBBLET_BUILD_DIR:-$root/build}"; fi
+for arg in "$@"; do
+  name=ours
+  dir=$arg
+  if [[ $arg == *=* ]]; then
+    name=${arg%%=*}
+    dir=${arg#*=}
+  elif [ $# -gt 1 ]; then
+    name=$(basename "$(cd "$dir" && pwd)")
+  fi
+  if [ ! -x "$dir/nibblet" ]; then cmake --build "$dir" --target nibblet >&2; fi
+  names+=("$name")
+  builds+=("$(cd "$dir" && pwd)")
+done
+variants=("${names[@]}" reference)
+
+work=$(mktemp -d /tmp/nibblet-bench-pet-cost.XXXXXX)
+declare -A root_pid xvfb_pid display_of
+typists=()
+cleanup() {
+  for p in "${typists[@]}"; do kill "$p" 2>/dev/null || true; done
+  for v in "${variants[@]}"; do
+    if [ -n "${root_pid[$v]:-}" ]; then kill "${root_pid[$v]}" 2>/dev/null || true; fi
+  done
+  for v in "${variants[@]}"; do
+    if [ -n "${root_pid[$v]:-}" ]; then wait "${root_pid[$v]}" 2>/dev/null || true; fi
+    if [ -n "${xvfb_pid[$v]:-}" ]; then
+      kill "${xvfb_pid[$v]}" 2>/dev/null || true
+      wait "${xvfb_pid[$v]}" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# shellcheck source=../../scripts/xvfb.sh
+source "$root/scripts/xvfb.sh"
+for v in "${variants[@]}"; do
+  start_private_xvfb
+  xvfb_pid[$v]=$XVFB_PID
+  display_of[$v]=$DISPLAY
+  DISPLAY=${display_of[$v]} xdotool mousemove 0 0
+  if [ "${NIBBLET_BENCH_COMPOSITOR:-0}" = 1 ]; then
+    DISPLAY=${display_of[$v]} xcompmgr -n &
+    typists+=($!)  # ended with the typists
+  fi
+done
+
+now_ms() { date +%s%3N; }
+sleep_until_ms() {
+  local left=$(( $1 - $(now_ms) ))
+  if [ "$left" -gt 0 ]; then sleep "$(awk -v l="$left" 'BEGIN { printf "%.3f", l / 1000 }')"; fi
+}
+
+launched=$(now_ms)
+idle_at=$(( launched + start_secs * 1000 ))
+typing_at=$(( idle_at + phase_secs * 1000 + 2000 ))
+
+# The pets.
+for i in "${!names[@]}"; do
+  v=${names[$i]}
+  d=$work/$v
+  mkdir -p "$d/tmp" "$d/run" "$d/appdata/Nibblet" "$d/home"
+  chmod 700 "$d/run"
+  cat > "$d/appdata/Nibblet/config.json" <<'JSON'
 {
   "idle_timeout_secs": 3,
   "anim_speed": "normal",
@@ -51,128 +127,153 @@ cat > "$work/appdata/Nibblet/config.json" <<'JSON'
   "debug_dump": false
 }
 JSON
+  env -u DBUS_SESSION_BUS_ADDRESS -u NIBBLET_SIM_INPUT -u NIBBLET_AUTO_SETTINGS DISPLAY="${display_of[$v]}" \
+    TMPDIR="$d/tmp" XDG_RUNTIME_DIR="$d/run" APPDATA="$d/appdata" HOME="$d/home" \
+    "${builds[$i]}/nibblet" > "$d/stdout.txt" 2> "$d/stderr.txt" &
+  root_pid[$v]=$!
+done
 
-# NIBBLET_BENCH_COMPOSITOR=1: a compositing manager runs, so the pet window is see-through.
-compositor_pid=""
-if [ "${NIBBLET_BENCH_COMPOSITOR:-0}" = 1 ]; then
-  xcompmgr -n &
-  compositor_pid=$!
-  BENCH_PIDS+=("$compositor_pid")
-fi
+# The reference, at the pet's default size (340 x 0.65 = 221 px).
+d=$work/reference
+mkdir -p "$d/profile"
+DISPLAY=${display_of[reference]} "$chromium_bin" --no-sandbox --disable-gpu --no-first-run \
+  --disable-background-networking --disable-component-update --disable-sync \
+  --disable-features=Translate --allow-file-access-from-files \
+  --autoplay-policy=no-user-gesture-required --user-data-dir="$d/profile" \
+  --window-position=0,0 --window-size=221,221 \
+  --app="file://$here/reference.html?idle=$idle_at&typing=$typing_at" > "$d/stdout.txt" 2>&1 &
+root_pid[reference]=$!
 
-now() { date +%s.%N; }
-
-# snapshot FILE: the program's processes, then the X server, as sample.sh prints them.
+# snapshot TAG: every variant's processes (sample.sh) and its X server, into $work/snap.TAG.VARIANT.
 snapshot() {
-  "$here/sample.sh" "$pet_pid" > "$1"
-  "$here/sample.sh" "$XVFB_PID" | awk '{ $2 = "X-server"; print }' | head -n 1 >> "$1"
+  local readers=()
+  for v in "${variants[@]}"; do
+    {
+      "$here/sample.sh" "${root_pid[$v]}"
+      "$here/sample.sh" "${xvfb_pid[$v]}" | awk '{ $2 = "X-server"; print }' | head -n 1
+    } > "$work/snap.$1.$v" &
+    readers+=($!)
+  done
+  wait "${readers[@]}"
 }
-
-# measure NAME SECONDS BEGIN_FILE BEGIN_TIME: snapshots every $pss_every s until SECONDS after
-# BEGIN_TIME; leaves NAME.end (the last snapshot), NAME.wall (seconds), NAME.pss (the total PSS
-# of the program's processes at each snapshot, kB) and NAME.stat (the machine's CPU counters
-# before and after).
-measure() {
-  local name=$1 secs=$2 begin_file=$3 begin=$4 left
-  cp "$begin_file" "$work/samples/$name.begin"
-  head -n 1 /proc/stat > "$work/samples/$name.stat"
-  : > "$work/samples/$name.pss"
-  while :; do
-    left=$(awk -v b="$begin" -v s="$secs" -v n="$(now)" 'BEGIN { printf "%.3f", b + s - n }')
-    if awk -v l="$left" 'BEGIN { exit !(l > 0) }'; then
-      sleep "$(awk -v l="$left" -v e="$pss_every" 'BEGIN { print (l < e ? l : e) }')"
-    fi
-    local at
-    at=$(now)
-    snapshot "$work/samples/$name.snap"
-    awk '$2 != "X-server" { kb += $4 } END { print kb + 0 }' "$work/samples/$name.snap" >> "$work/samples/$name.pss"
-    if awk -v b="$begin" -v s="$secs" -v a="$at" 'BEGIN { exit !(a >= b + s) }'; then
-      mv "$work/samples/$name.snap" "$work/samples/$name.end"
-      head -n 1 /proc/stat >> "$work/samples/$name.stat"
-      awk -v b="$begin" -v a="$at" 'BEGIN { printf "%.2f\n", a - b }' > "$work/samples/$name.wall"
-      return
-    fi
+# alone TAG PHASE: PSS if alone of each variant's processes in snapshot TAG, into $work/alone.PHASE.VARIANT.
+alone() {
+  for v in "${variants[@]}"; do
+    # shellcheck disable=SC2046
+    node "$here/pss_alone.mjs" $(awk '$2 != "X-server" { print $1 }' "$work/snap.$1.$v") > "$work/alone.$2.$v"
   done
 }
 
-# (a) From the launch: every process starts from zero CPU time, so the begin snapshot holds only
-# the X server.
-"$here/sample.sh" "$XVFB_PID" | awk '{ $2 = "X-server"; print }' | head -n 1 > "$work/samples/launch"
+# CPU of one window between two snapshots: "<variant> <process name> <% of one core>" lines, the
+# whole variant as "total", its X server as "X-server".
+window_cpu() {
+  local from=$1 to=$2 secs=$3
+  for v in "${variants[@]}"; do
+    awk -v v="$v" -v tick="$tick" -v secs="$secs" '
+      FILENAME == ARGV[1] { begin[$1] = $3; next }
+      {
+        used = $3 - ($1 in begin ? begin[$1] : 0)
+        if ($2 == "X-server") { x = used; next }
+        total += used; per[$2] += used
+      }
+      END {
+        printf "%s total %.2f\n", v, 100 * total / tick / secs
+        for (n in per) printf "%s %s %.2f\n", v, n, 100 * per[n] / tick / secs
+        printf "%s X-server %.2f\n", v, 100 * x / tick / secs
+      }' "$work/snap.$from.$v" "$work/snap.$to.$v"
+  done
+}
+
+# measure PHASE START_MS: windows of $window_secs from START_MS for $phase_secs.
+measure() {
+  local phase=$1 at=$2 n=$(( phase_secs / window_secs )) k
+  : > "$work/cpu.$phase"
+  sleep_until_ms "$at"
+  snapshot "$phase.0"
+  local prev=$(now_ms)
+  for ((k = 1; k <= n; k++)); do
+    sleep_until_ms $(( at + k * window_secs * 1000 ))
+    snapshot "$phase.$k"
+    local t=$(now_ms)
+    window_cpu "$phase.$((k - 1))" "$phase.$k" "$(awk -v a="$prev" -v b="$t" 'BEGIN { print (b - a) / 1000 }')" >> "$work/cpu.$phase"
+    prev=$t
+  done
+  alone "$phase.$n" "$phase"
+  for v in "${variants[@]}"; do cp "$work/snap.$phase.$n.$v" "$work/end.$phase.$v"; done
+  head -n 1 /proc/loadavg > "$work/load.$phase"
+}
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-launched=$(now)
-start_pet "$bin"
-measure start "$start_secs" "$work/samples/launch" "$launched"
-if ! kill -0 "$pet_pid" 2>/dev/null; then
-  echo "nibblet ended during start-up:" >&2
-  cat "$work/stderr.txt" >&2
-  exit 1
-fi
-if ! grep -q "startup: webview2=" "$work/tmp/nibblet_debug.log" 2>/dev/null; then
-  echo "nibblet did not start its pet window within ${start_secs} s" >&2
-  exit 1
-fi
+# (a) From the launch, as one window: every process starts from zero CPU time.
+for v in "${variants[@]}"; do : > "$work/snap.launch.$v"; done
+sleep_until_ms "$idle_at"
+snapshot start
+window_cpu launch start "$(awk -v a="$launched" -v b="$(now_ms)" 'BEGIN { print (b - a) / 1000 }')" > "$work/cpu.start"
+alone start start
+for v in "${variants[@]}"; do cp "$work/snap.start.$v" "$work/end.start.$v"; done
+for v in "${names[@]}"; do
+  if ! kill -0 "${root_pid[$v]}" 2>/dev/null || ! grep -q "startup: webview2=" "$work/$v/tmp/nibblet_debug.log" 2>/dev/null; then
+    echo "pet_cost: $v did not start its pet window within ${start_secs} s:" >&2
+    cat "$work/$v/stderr.txt" >&2
+    exit 1
+  fi
+done
 
-# (b) Idle: without input the pet is in muyu 3 s after the launch.
-idle_wait=$(awk -v l="$launched" -v n="$(now)" 'BEGIN { d = l + 4 - n; print (d > 0 ? d : 0) }')
-sleep "$idle_wait"
-snapshot "$work/samples/idle.from"
-measure idle "$phase_secs" "$work/samples/idle.from" "$(now)"
+# (b) Idle: the pets are in muyu 3 s after the launch; the reference from idle_at on.
+measure idle $(( idle_at + 2000 ))
 
-# (c) Typing: one xdotool run types for the whole phase plus a second before and after it.
+# (c) Typing: one xdotool run per pet types for the whole phase plus a second before and after it.
 keys=$(( keys_per_sec * (phase_secs + 2) ))
 key_names=(a s d f j k l e r t u i o)
 key_list=()
 for ((k = 0; k < keys; k++)); do key_list+=("${key_names[k % ${#key_names[@]}]}"); done
-xdotool key --delay $(( 1000 / keys_per_sec )) "${key_list[@]}" &
-typist_pid=$!
-BENCH_PIDS+=("$typist_pid")
-sleep 1
-snapshot "$work/samples/typing.from"
-measure typing "$phase_secs" "$work/samples/typing.from" "$(now)"
-wait "$typist_pid" 2>/dev/null || true
-BENCH_PIDS=()
-# The pet page saves its input count in batches; give it a moment.
-sleep 3
-counted=$(node -e 'process.stdout.write(String(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).usage_count))' \
-  "$work/appdata/Nibblet/config.json" 2>/dev/null || echo "?")
+sleep_until_ms $(( typing_at - 1000 ))
+for v in "${names[@]}"; do
+  DISPLAY=${display_of[$v]} xdotool key --delay $(( 1000 / keys_per_sec )) "${key_list[@]}" &
+  typists+=($!)
+done
+measure typing $(( typing_at + 1000 ))
+for p in "${typists[@]}"; do wait "$p" 2>/dev/null || true; done
+typists=()
+sleep 3 # the pet pages save their input counts in batches
 
-# The table.
-report() {
-  local name=$1 label=$2
-  local busy
-  # How busy the whole machine was meanwhile (all cores, every process), in %.
-  busy=$(awk '{ idle = $5 + $6; total = 0; for (i = 2; i <= 9; i++) total += $i }
-              NR == 1 { i0 = idle; t0 = total } NR == 2 { printf "%.0f", 100 * (1 - (idle - i0) / (total - t0)) }' \
-    "$work/samples/$name.stat")
-  awk -v tick="$tick" -v label="$label" -v wall="$(cat "$work/samples/$name.wall")" -v busy="$busy" '
-    FNR == 1 { file++ }
-    file == 1 { begin[$1] = $3; next }
-    file == 2 { if ($1 > max) max = $1; next }
-    {
-      used = $3 - ($1 in begin ? begin[$1] : 0)
-      if ($2 == "X-server") { x = used; next }
-      cpu += used; pss += $4; uss += $5
-      per_cpu[$2] += used; per_pss[$2] += $4; per_uss[$2] += $5
-      if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 }
-    }
-    END {
-      printf "%-26s %6.1f %10.1f %8.1f %8.1f %8.1f %10.1f %9s\n", label, wall, 100 * cpu / tick / wall,
-             pss / 1024, max / 1024, uss / 1024, 100 * x / tick / wall, busy
-      for (i = 1; i <= n; i++)
-        printf "    %-22s %6s %10.1f %8.1f %8s %8.1f\n", order[i], "", 100 * per_cpu[order[i]] / tick / wall,
-               per_pss[order[i]] / 1024, "", per_uss[order[i]] / 1024
-    }' "$work/samples/$name.begin" "$work/samples/$name.pss" "$work/samples/$name.end"
+# The tables.
+median_of() { sort -g | awk '{ a[NR] = $1 } END { if (NR == 0) { print "0 0 0"; exit } m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m, a[1], a[NR] }'; }
+cpu_stats() { awk -v v="$2" -v n="$3" '$1 == v && $2 == n { print $3 }' "$work/cpu.$1" | median_of; }
+mem_of() { awk -v n="${3:-}" '$2 != "X-server" && (n == "" || $2 == n) { kb += $4 } END { printf "%.1f", kb / 1024 }' "$work/end.$1.$2"; }
+alone_of() {
+  local phase=$1 v=$2 n=${3:-}
+  if [ -z "$n" ]; then awk '$1 == "total" { printf "%.1f", $2 / 1024 }' "$work/alone.$phase.$v"; return; fi
+  awk -v n="$n" 'FNR == NR { if ($2 == n) want[$1] = 1; next } ($1 in want) { kb += $2 } END { printf "%.1f", kb / 1024 }' \
+    "$work/end.$phase.$v" "$work/alone.$phase.$v"
 }
-compositing=$([ -n "$compositor_pid" ] && echo "with xcompmgr" || echo "no compositing manager")
-echo "nibblet ($bin), $(nproc) cores, private Xvfb 1280x800x24 ($compositing), software rendering"
+report() {
+  local phase=$1 label=$2 ref_cpu
+  ref_cpu=$(cpu_stats "$phase" reference total | cut -d' ' -f1)
+  echo "$label"
+  for v in "${variants[@]}"; do
+    read -r med lo hi < <(cpu_stats "$phase" "$v" total)
+    read -r xmed _ _ < <(cpu_stats "$phase" "$v" X-server)
+    printf "  %-24s %7.1f %6.1f-%-6.1f %6s %8s %8s %7.1f\n" "$v" "$med" "$lo" "$hi" \
+      "$(awk -v a="$med" -v b="$ref_cpu" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
+      "$(mem_of "$phase" "$v")" "$(alone_of "$phase" "$v")" "$xmed"
+    awk '$2 != "X-server" { print $2 }' "$work/end.$phase.$v" | sort -u | while read -r n; do
+      read -r pmed plo phi < <(cpu_stats "$phase" "$v" "$n")
+      printf "      %-20s %7.1f %6.1f-%-6.1f %6s %8s %8s\n" "$n" "$pmed" "$plo" "$phi" "" \
+        "$(mem_of "$phase" "$v" "$n")" "$(alone_of "$phase" "$v" "$n")"
+    done
+  done
+}
+echo "pet_cost: $(nproc) cores, each variant in its own Xvfb 1280x800x24, software rendering, all at the same time"
 echo "load average at the launch: $load_before; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-26s %6s %10s %8s %8s %8s %10s %9s\n" "phase" "wall s" "CPU % core" "PSS MiB" "PSS max" "USS MiB" "X server %" "machine %"
-report start "(a) start, first ${start_secs} s"
-report idle "(b) idle in muyu"
-report typing "(c) typing ${keys_per_sec} keys/s"
-echo "CPU: utime+stime of nibblet and all its descendants per wall second, in % of one core."
-echo "PSS (shared pages split among all their users, so it drops when other programs map the same"
-echo "libraries) at the end of the phase and the largest of the samples every ${pss_every} s; USS:"
-echo "the pages no other process maps, at the end of the phase."
-echo "machine %: how busy all $(nproc) cores were during the phase, every process counted."
-echo "keys sent: $keys (a second before and after phase c included); counted by the pet page: $counted"
+echo "CPU in % of one core: median over ${window_secs}-s windows (smallest-largest); ratio = median / reference's."
+echo "PSS and PSS if alone (split only among the variant's own processes) in MiB at the end of the phase."
+printf "  %-24s %7s %13s %6s %8s %8s %7s\n" "variant / process" "CPU %" "windows" "ratio" "PSS" "alone" "X srv %"
+report start "(a) start, first ${start_secs} s (one window)"
+report idle "(b) idle in muyu, ${phase_secs} s"
+report typing "(c) typing ${keys_per_sec} keys/s, ${phase_secs} s"
+for v in "${names[@]}"; do
+  counted=$(node -e 'process.stdout.write(String(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).usage_count))' \
+    "$work/$v/appdata/Nibblet/config.json" 2>/dev/null || echo "?")
+  echo "$v: keys sent $keys (a second before and after phase c included), counted by the pet page $counted"
+done

@@ -16,8 +16,12 @@ ps -e -o pid=,ppid= | awk -v roots="$*" '
   stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
   sizes=$(awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty):/ { uss += $2 }
                END { print pss + 0, uss + 0 }' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
-  name=$(tr '\0' '\n' < "/proc/$pid/cmdline" 2>/dev/null | head -n 1)
+  # The executable's name (a browser rewrites its helpers' command lines), with a browser helper's
+  # kind: chromium:renderer, chromium:zygote, ...
+  name=$(readlink "/proc/$pid/exe" 2>/dev/null) || name=$(cat "/proc/$pid/comm" 2>/dev/null)
   name=${name##*/}
+  kind=$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -o -- '--type=[a-z-]*' | head -n 1)
+  [ -n "$kind" ] && name="$name:${kind#--type=}"
   # The fields after the command name, which may hold spaces and parentheses.
   rest=${stat##*) }
   read -r -a fields <<< "$rest"

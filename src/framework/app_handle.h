@@ -144,6 +144,9 @@ class AppHandle {
   virtual void spawn_task(std::function<void()> task) = 0;
   // The installed web-view runtime's version.
   virtual Result<std::string> webview_version() = 0;
+  // The web views' hardware acceleration as the framework chose it at start, with why; empty when
+  // the handle knows none.
+  virtual std::string webview_acceleration() { return {}; }
   virtual std::optional<Image> default_window_icon() = 0;
   virtual Status build_tray(TrayConfig config) = 0;
   // What the user should know about the desktop session the program runs in (on a Wayland

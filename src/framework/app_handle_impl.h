@@ -23,6 +23,7 @@ class AppHandleImpl final : public AppHandle {
   void exit(int code) override { runtime_->exit(code); }
   void spawn_task(std::function<void()> task) override { runtime_->spawn_task(std::move(task)); }
   Result<std::string> webview_version() override { return runtime_->webview_version(); }
+  std::string webview_acceleration() override { return runtime_->webview_acceleration(); }
   std::optional<Image> default_window_icon() override { return runtime_->default_window_icon(); }
   Status build_tray(TrayConfig config) override { return runtime_->build_tray(std::move(config)); }
   std::optional<std::string> session_notice() override { return runtime_->session_notice(); }

@@ -11,6 +11,7 @@
 #include "framework/asset_server.h"
 #include "framework/bridge_message.h"
 #include "framework/bridge_script.h"
+#include "framework/gl_renderer.h"
 #include "framework/display_backend.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
@@ -50,6 +51,7 @@ Status Runtime::initialise() {
   use_utf8_text_locale();
   session_notice_ = prefer_x11_display();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  acceleration_ = choose_acceleration(probe_gl_renderer());
 
   // The web process paints on the CPU: through WebKit's compositor (see-through windows) that
   // measured cheaper than GL painting under software rendering, in CPU and in memory. A value
@@ -195,6 +197,11 @@ Result<std::string> Runtime::webview_version() {
   return std::to_string(webkit_get_major_version()) + "." +
          std::to_string(webkit_get_minor_version()) + "." +
          std::to_string(webkit_get_micro_version());
+}
+
+std::string Runtime::webview_acceleration() const {
+  return std::string(acceleration_.accelerated ? "always" : "never") + " (" + acceleration_.reason +
+         ")";
 }
 
 Status Runtime::build_tray(TrayConfig config) {

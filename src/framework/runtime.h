@@ -14,6 +14,7 @@
 
 #include "framework/app_handle.h"
 #include "framework/context.h"
+#include "framework/gl_renderer.h"
 #include "framework/runtime_hooks.h"
 #include "framework/task_pool.h"
 
@@ -44,6 +45,10 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   [[noreturn]] void exit(int code);
   void spawn_task(std::function<void()> task);
   Result<std::string> webview_version();
+  // The web views' hardware acceleration as chosen at start, with why: "never (...)" or "always
+  // (...)".
+  std::string webview_acceleration() const;
+  bool accelerated() const { return acceleration_.accelerated; }
   std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
   std::optional<std::string> session_notice() const { return session_notice_; }
   Status build_tray(TrayConfig config);
@@ -70,6 +75,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   RuntimeHooks hooks_;
   std::string token_;
   WebKitWebContext* web_context_ = nullptr;
+  AccelerationChoice acceleration_;  // set before any window, read-only afterwards
   std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 

@@ -68,11 +68,13 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   if (config.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
 
   WebKitSettings* settings = webkit_settings_new();
-  // Non-composited rendering measured far cheaper than GL under software rendering; a
-  // see-through window chooses its own (window_transparency.h). The canvas draws on the CPU:
-  // with GL canvases the composited path cost about twice as much CPU.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // By the GL renderer found at start: under a software renderer WebKit's non-composited path
+  // measured far cheaper than its GL one; a real GPU takes drawing and compositing off the CPU. A
+  // see-through window chooses its own (window_transparency.h). The canvas draws on the CPU: with
+  // GL canvases the composited path cost about twice as much CPU under software rendering.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, runtime_.accelerated() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
@@ -108,9 +110,11 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   g_object_unref(settings);
   g_object_unref(policies);
   if (config.transparent) {
-    keep_see_through(window_, view_, [&runtime = runtime_, label = label_](TransparencyMode mode) {
-      runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
-    });
+    keep_see_through(
+        window_, view_, runtime_.accelerated(),
+        [&runtime = runtime_, label = label_](TransparencyMode mode) {
+          runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
+        });
   }
 
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

@@ -20,8 +20,9 @@ std::string_view transparency_mode_text(TransparencyMode mode);
 // Makes `window` (whose only child is `view`) see-through where the page draws nothing, for as
 // long as its screen has a compositing manager, and gives it an opaque background while there is
 // none. Follows compositing managers that start or stop and screens the window moves to.
-// `report` hears the first mode after the main loop has run on, then every change.
-void keep_see_through(GtkWidget* window, WebKitWebView* view,
+// `accelerated` (a real GPU) keeps WebKit's composited path in both modes. `report` hears the first
+// mode after the main loop has run on, then every change.
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
                       std::function<void(TransparencyMode)> report);
 
 }  // namespace nibblet::framework

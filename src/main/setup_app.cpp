@@ -1,8 +1,8 @@
 #include "main/setup_app.h"
 
 #include "app/debug_log.h"
-#include "commands/settings_window.h"
 #include "commands/app_state.h"
+#include "commands/settings_window.h"
 
 namespace nibblet {
 
@@ -19,6 +19,9 @@ Status setup_app(framework::AppHandle& app, std::shared_ptr<platform::OpenSettin
                  const SetupSteps& steps) {
   append_debug_log("startup: webview2=" + render_webview_version(app.webview_version()));
   if (auto notice = app.session_notice()) append_debug_log("display: " + *notice);
+  if (const std::string acceleration = app.webview_acceleration(); !acceleration.empty()) {
+    append_debug_log("startup: web view hardware acceleration: " + acceleration);
+  }
 
   if (event) steps.start_signal_listener(app.clone(), std::move(event));
   steps.start_state_machine(app.clone());

@@ -314,6 +314,11 @@ void FakeApp::set_session_notice(std::optional<std::string> notice) {
   session_notice_ = std::move(notice);
 }
 
+void FakeApp::set_webview_acceleration(std::string text) {
+  std::lock_guard lock(mutex_);
+  webview_acceleration_ = std::move(text);
+}
+
 void FakeApp::set_default_icon(std::optional<framework::Image> icon) {
   std::lock_guard lock(mutex_);
   default_icon_ = std::move(icon);
@@ -392,6 +397,11 @@ Result<std::string> FakeApp::webview_version() {
 std::optional<std::string> FakeApp::session_notice() {
   std::lock_guard lock(mutex_);
   return session_notice_;
+}
+
+std::string FakeApp::webview_acceleration() {
+  std::lock_guard lock(mutex_);
+  return webview_acceleration_;
 }
 
 std::optional<framework::Image> FakeApp::default_window_icon() {

@@ -127,6 +127,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
 
   void set_webview_version(Result<std::string> version);
   void set_session_notice(std::optional<std::string> notice);
+  void set_webview_acceleration(std::string text);
   void set_default_icon(std::optional<framework::Image> icon);
   void fail_build_tray(std::string message);
   std::vector<framework::TrayConfig> trays() const;
@@ -140,6 +141,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
   void spawn_task(std::function<void()> task) override;
   Result<std::string> webview_version() override;
   std::optional<std::string> session_notice() override;
+  std::string webview_acceleration() override;
   std::optional<framework::Image> default_window_icon() override;
   Status build_tray(framework::TrayConfig config) override;
 
@@ -162,6 +164,7 @@ class FakeApp : public framework::AppHandle, public std::enable_shared_from_this
   size_t task_count_ = 0;
   Result<std::string> webview_version_{std::string("2.50.0")};
   std::optional<std::string> session_notice_;
+  std::string webview_acceleration_;
   std::optional<framework::Image> default_icon_;
   std::string tray_failure_;
   std::vector<framework::TrayConfig> trays_;

@@ -33,7 +33,8 @@ test('every frame leaves the context as it found it, each guarded step inside it
       assert.equal(ctx.unbalancedRestores, 0, what);
       const saves = ctx.log.filter((e) => e.op === 'save').length;
       assert.equal(saves, ctx.log.filter((e) => e.op === 'restore').length, `${what}: saves and restores`);
-      assert.ok(saves > 20, `${what}: steps are saved one by one`);
+      // Cached, the head and arms come from layers: fewer steps run on the frame itself.
+      assert.ok(saves > (cached ? 10 : 20), `${what}: steps are saved one by one (${saves})`);
       assert.deepEqual(hygieneViolations(ctx, 0), [], `${what}: guarded change outside a save`);
       // At the top level: the clear, the tilted scene, then the bubble (with its text measuring).
       // Inside the scene only the tilt itself changes guarded settings at the scene's level; every

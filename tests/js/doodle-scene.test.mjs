@@ -349,7 +349,7 @@ test('static layers: drawn once per size and colour set, blitted untransformed, 
   const shape = (d) => JSON.stringify([d.op, d.args, d.path, { ...d.state, fillStyle: 0 }]);
   assert.deepEqual(plainCtx.draws().map(shape), litCtx.draws().map(shape));
   // The layer carries the scene tilt itself; the blit is at the identity.
-  const blits = ctx.draws().filter((d) => d.op === 'drawImage');
+  const blits = ctx.draws().filter((d) => d.op === 'drawImage' && d.args[0] === plain);
   assert.equal(blits.length, 1);
   assert.deepEqual(blits[0].state.transform, [1, 0, 0, 1, 0, 0]);
   assert.equal(ctx.draws().filter((d) => d.op === 'fillText').length, 0);

@@ -71,7 +71,8 @@ test('typing, a rest reminder with knocks, and a model switch drive the real mod
           timer.at = timer.every ? timer.at + timer.every : Infinity;
         }
       }
-      rafs.shift()(clock);
+      const refresh = rafs.shift();
+      if (refresh) refresh(clock);
       await settle();
     }
   };

@@ -146,8 +146,9 @@ function fakeModules(record) {
   };
 }
 
-// Starts the page. Returns the pieces and `frame(t)`, which runs timers up to t and then the
-// animation frame the page last asked for.
+// Starts the page. Returns the pieces and `frame(t)`, a display refresh at t: it runs the timers up
+// to t (outside busy the frame clock draws from a timer) and then the animation frame the page
+// asked for, if any.
 async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeStart } = {}) {
   const clock = fakeClock();
   const record = { styles: [], warnings: [], rafs: [] };
@@ -188,8 +189,7 @@ async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeSt
     async frame(t) {
       await clock.advanceTo(t);
       const fn = record.rafs.shift();
-      assert.ok(fn, 'the page asked for no animation frame');
-      fn(t);
+      if (fn) fn(t);
     },
     key(key) {
       bridge.emit('pet://key', { key });
@@ -445,12 +445,14 @@ describe('rest reminders', () => {
     page.key('KeyA');
     await page.frame(10016);
     assert.equal(page.frames.length, 1, 'muyu is drawn at most every 33 ms');
+    assert.equal(page.record.rafs.length, 0, 'outside busy the page waits on a timer, not on refreshes');
     await page.frame(10040);
     const p = page.lastParams;
     assert.equal(p.state, 'muyu');
     assert.ok(REST_LINES[0].includes(p.restText), p.restText);
     assert.equal(p.restDur, 5);
-    assert.ok(Math.abs(p.restAge - 0.04) < 1e-9);
+    // The timer wakes the page when the frame is due; the refresh it asks for draws it.
+    assert.ok(Math.abs(p.restAge - 0.04) < 1e-9, String(p.restAge));
     assert.deepEqual(
       page.record.sound.played.map(([name]) => name),
       ['typing', 'restAlert'],

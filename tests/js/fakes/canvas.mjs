@@ -28,6 +28,8 @@
 // window, devicePixelRatio and a manual ResizeObserver on globalThis; it returns an uninstall function.
 // FakeResizeObserver.instances[i].trigger() runs an observer's callback by hand.
 
+import { multiply } from '../../../ui/pose-layers.js';
+
 const IDENTITY = Object.freeze([1, 0, 0, 1, 0, 0]);
 const TAU = Math.PI * 2;
 
@@ -65,17 +67,8 @@ const DRAW_OPS = new Set([
   'fill', 'stroke', 'clip', 'fillRect', 'strokeRect', 'clearRect', 'fillText', 'strokeText', 'drawImage',
 ]);
 
-export function multiply(m, n) {
-  // m then n applied in m's frame: result = m × n
-  return [
-    m[0] * n[0] + m[2] * n[1],
-    m[1] * n[0] + m[3] * n[1],
-    m[0] * n[2] + m[2] * n[3],
-    m[1] * n[2] + m[3] * n[3],
-    m[0] * n[4] + m[2] * n[5] + m[4],
-    m[1] * n[4] + m[3] * n[5] + m[5],
-  ];
-}
+// m then n applied in m's frame: result = m × n (the pages' own matrix product).
+export { multiply };
 
 export function apply(m, x, y) {
   return { x: m[0] * x + m[2] * y + m[4], y: m[1] * x + m[3] * y + m[5] };

@@ -121,6 +121,16 @@ TEST_F(SetupApp, RunsItsStepsInOrderAfterLoggingTheRuntimeVersion) {
   EXPECT_EQ(recorder.listener_event, event);
 }
 
+TEST_F(SetupApp, TheWebViewsAccelerationFollowsTheVersionInTheLog) {
+  app_->set_webview_acceleration("never (GL renderer \"llvmpipe\": software)");
+  RecordingSteps recorder(*app_);
+  ASSERT_TRUE(setup_app(*app_, nullptr, recorder.steps()).ok());
+  EXPECT_EQ(recorder.log_lines_before_first_step,
+            (Lines{"startup: webview2=Ok(\"2.50.0\")",
+                   "startup: web view hardware acceleration: never (GL renderer \"llvmpipe\": "
+                   "software)"}));
+}
+
 TEST_F(SetupApp, AFailedVersionQueryIsLoggedAndStartUpGoesOn) {
   app_->set_webview_version(Error{"runtime not found"});
   RecordingSteps recorder(*app_);
