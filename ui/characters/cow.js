@@ -2,6 +2,7 @@
 // whose pupils follow the mouse, a frown while working and a cigarette while it drums.
 // It draws only its head (and its portrait); everything follows from the call's argument.
 import { TAU, lerp, blob, blobPath, cigarette } from '../draw-kit.js';
+import { strokeTraced as inkStroke } from './face-kit.js';
 
 const INNER_EAR = '#e5e0d4';
 const MUZZLE = '#f2efe7';
@@ -32,19 +33,6 @@ function disc(ctx, x, y, r, colour) {
   ctx.beginPath();
   ctx.arc(x, y, r, 0, TAU);
   fillShape(ctx, colour);
-}
-
-// One round-capped ink stroke of the line that `trace` builds.
-function inkStroke(ctx, ink, width, trace) {
-  ctx.save();
-  ctx.strokeStyle = ink;
-  ctx.lineWidth = width;
-  ctx.lineCap = 'round';
-  ctx.lineJoin = 'round';
-  ctx.beginPath();
-  trace();
-  ctx.stroke();
-  ctx.restore();
 }
 
 function quad(ctx, ink, width, x0, y0, cx, cy, x1, y1) {
