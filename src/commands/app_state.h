@@ -1,7 +1,7 @@
 // The program's managed state: the configuration file's path, the live configuration and the
 // click-through flag as applied to the pet window, each value behind its own lock; and the parts
 // that keep state of their own while the program runs (the activity state machine, the settings
-// window's opener and the nudge). Tests build one per fake application.
+// window's opener, the nudge and the quit). Tests build one per fake application.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/sleeper.h"
+#include "commands/quit.h"
 #include "commands/settings_window.h"
 #include "commands/window_nudge.h"
 #include "config/app_config.h"
@@ -29,7 +30,8 @@ struct AppState {
         click_through_flag(initial.click_through),
         state_machine(std::make_shared<StateMachine>(clocks.clock, clocks.sleep)),
         settings(std::make_shared<SettingsOpener>(clocks.sleep)),
-        nudge(std::make_shared<WindowNudge>(clocks.sleep)) {}
+        nudge(std::make_shared<WindowNudge>(clocks.sleep)),
+        quit(std::make_shared<QuitHandover>(clocks.sleep)) {}
 
   const std::filesystem::path config_path;
 
@@ -42,6 +44,7 @@ struct AppState {
   const std::shared_ptr<StateMachine> state_machine;
   const std::shared_ptr<SettingsOpener> settings;
   const std::shared_ptr<WindowNudge> nudge;
+  const std::shared_ptr<QuitHandover> quit;
 
   AppConfig config_copy() {
     std::lock_guard lock(config_lock);

@@ -33,7 +33,6 @@ class Dispatcher : public ::testing::Test {
     app_ = std::make_shared<FakeApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
     testing::clear_debug_log();
-    reset_quit_for_testing();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

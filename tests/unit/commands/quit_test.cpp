@@ -22,15 +22,12 @@ using testing::FakeApp;
 class Quit : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_quit_for_testing();
     dir_ = testing::make_temp_dir();
     app_ = std::make_shared<FakeApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
+    app_->set_clocks(AppClocks{.sleep = sleeper_.sleeper()});
   }
-  void TearDown() override {
-    reset_quit_for_testing();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void command(const std::string& name, Json args = Json::object()) {
     ASSERT_TRUE(command_dispatcher(
@@ -53,7 +50,7 @@ class Quit : public ::testing::Test {
 
 TEST_F(Quit, WaitsForTheBatchThenEndsWhenThePageConfirms) {
   app_->add_window("main");
-  quit_app(*app_, sleeper_.sleeper());
+  quit_app(*app_);
   ASSERT_EQ(app_->events_named("pet://quit").size(), 1u);
   EXPECT_EQ(app_->events_named("pet://quit")[0].label, "main");
   EXPECT_TRUE(app_->exit_codes().empty());
@@ -72,7 +69,7 @@ TEST_F(Quit, WaitsForTheBatchThenEndsWhenThePageConfirms) {
 
 TEST_F(Quit, APageThatNeverAnswersEndsItAfterTheBound) {
   app_->add_window("main");
-  quit_app(*app_, sleeper_.sleeper());
+  quit_app(*app_);
   ASSERT_TRUE(sleeper_.wait_for_sleeps(1));
   EXPECT_EQ(sleeper_.requested(), std::vector<std::chrono::milliseconds>{kUsageHandoverBound});
   EXPECT_TRUE(app_->exit_codes().empty());
@@ -90,7 +87,7 @@ class QuitWithoutAPage : public Quit, public ::testing::WithParamInterface<NoPag
 
 TEST_P(QuitWithoutAPage, EndsAtOnce) {
   GetParam().arrange(*app_);
-  quit_app(*app_, sleeper_.sleeper());
+  quit_app(*app_);
   EXPECT_EQ(app_->exit_codes(), std::vector<int>{0});
 }
 

@@ -41,7 +41,6 @@ class Tray : public ::testing::Test {
     app_ = std::make_shared<ExitObservingApp>();
     app_->set_app_state(dir_ / "config.json", AppConfig{});
     testing::gate_settings_watchdogs(*app_, sleeper_);
-    reset_quit_for_testing();
   }
   void TearDown() override {
     testing::release_settings_watchdogs(*app_, sleeper_);
