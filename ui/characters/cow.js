@@ -1,8 +1,8 @@
 // The cow: a white, thick-outlined cow with drooping ears, a pale muzzle, squinting black eyes
 // whose pupils follow the mouse, a frown while working and a cigarette while it drums.
 // It draws only its head (and its portrait); everything follows from the call's argument.
-import { TAU, lerp, blob, blobPath, cigarette } from '../draw-kit.js';
-import { strokeTraced as inkStroke } from './face-kit.js';
+import { lerp, blob, blobPath, cigarette } from '../draw-kit.js';
+import { disc, fillWith, finiteOr0, strokeLine, strokeQuad } from './face-kit.js';
 
 const INNER_EAR = '#e5e0d4';
 const MUZZLE = '#f2efe7';
@@ -20,35 +20,6 @@ const BROW_RELAXED = [0.003, 0.002, 0.001];
 const BROW_RAISED = [-0.028, -0.033, -0.02];
 const BROW_PRESSED = [0.006, 0.007, 0.01];
 
-function finiteOr0(v) {
-  return Number.isFinite(v) ? v : 0;
-}
-
-function fillShape(ctx, colour) {
-  ctx.fillStyle = colour;
-  ctx.fill();
-}
-
-function disc(ctx, x, y, r, colour) {
-  ctx.beginPath();
-  ctx.arc(x, y, r, 0, TAU);
-  fillShape(ctx, colour);
-}
-
-function quad(ctx, ink, width, x0, y0, cx, cy, x1, y1) {
-  inkStroke(ctx, ink, width, () => {
-    ctx.moveTo(x0, y0);
-    ctx.quadraticCurveTo(cx, cy, x1, y1);
-  });
-}
-
-function line(ctx, ink, width, x0, y0, x1, y1) {
-  inkStroke(ctx, ink, width, () => {
-    ctx.moveTo(x0, y0);
-    ctx.lineTo(x1, y1);
-  });
-}
-
 // An ear hanging from (x, y), turned by rot; the inner ear sits toward the outer end (side).
 export function cowEar(ctx, C, x, y, rx, ry, rot, side, seed, lw) {
   ctx.save();
@@ -56,7 +27,7 @@ export function cowEar(ctx, C, x, y, rx, ry, rot, side, seed, lw) {
   ctx.rotate(rot);
   blob(ctx, 0, 0, rx, ry, 0, seed, C.body, lw, C.ink);
   blobPath(ctx, side * 0.18 * rx, 0, 0.36 * rx, 0.36 * ry, 0, seed + 1.7);
-  fillShape(ctx, INNER_EAR);
+  fillWith(ctx, INNER_EAR);
   ctx.restore();
 }
 
@@ -73,21 +44,21 @@ function drawEyes(ctx, look, { w, h, u, C, gazeX, gazeY, glance, glanceSide }) {
     switch (look) {
       case 'working':
         blobPath(ctx, ex, eyeY, 0.034 * w, 0.026 * h, sx * 0.12, EYE_SEEDS[sx]);
-        fillShape(ctx, C.ink);
+        fillWith(ctx, C.ink);
         disc(ctx, ex + gazeX, eyeY + gazeY, 0.0105 * w, C.body);
         break;
       case 'daze':
         blobPath(ctx, ex, eyeY, 0.034 * w, 0.011 * h, sx * 0.12, EYE_SEEDS[sx]);
-        fillShape(ctx, C.ink);
+        fillWith(ctx, C.ink);
         disc(ctx, ex + gazeX, eyeY + gazeY - 0.001 * h, 0.0105 * w, C.body);
-        line(ctx, C.ink, 3 * u, ex - 0.034 * w, eyeY - 0.008 * h, ex + 0.034 * w, eyeY - 0.008 * h);
+        strokeLine(ctx, C.ink, 3 * u, ex - 0.034 * w, eyeY - 0.008 * h, ex + 0.034 * w, eyeY - 0.008 * h);
         break;
       case 'closed':
-        quad(ctx, C.ink, 3.4 * u, ex - 0.032 * w, eyeY, ex, eyeY + 0.028 * h, ex + 0.032 * w, eyeY);
+        strokeQuad(ctx, C.ink, 3.4 * u, ex - 0.032 * w, eyeY, ex, eyeY + 0.028 * h, ex + 0.032 * w, eyeY);
         break;
       default: // glancing
         blobPath(ctx, ex, eyeY, 0.048 * w, h * (0.006 + 0.009 * glance), sx * 0.22, EYE_SEEDS[sx]);
-        fillShape(ctx, C.ink);
+        fillWith(ctx, C.ink);
         disc(ctx, ex + glanceSide * 0.031 * w * glance, eyeY - 0.0015 * h * glance, 0.01 * w, C.body);
         break;
     }
@@ -104,19 +75,19 @@ function drawBrows(ctx, look, { w, h, u, C, glance, glanceSide }) {
       heights = BROW_RELAXED.map((v, i) => lerp(v, target[i], glance));
     }
     const [oy, cy, iy] = heights.map((v) => browY + v * h);
-    quad(ctx, C.ink, 4 * u, sx * 0.123 * w, oy, sx * 0.075 * w, cy, sx * 0.03 * w, iy);
+    strokeQuad(ctx, C.ink, 4 * u, sx * 0.123 * w, oy, sx * 0.075 * w, cy, sx * 0.03 * w, iy);
   }
   if (!muyu) {
-    quad(ctx, C.ink, 2.4 * u, 0, browY + 0.006 * h, 0.002 * w, browY + 0.014 * h, 0, browY + 0.024 * h);
+    strokeQuad(ctx, C.ink, 2.4 * u, 0, browY + 0.006 * h, 0.002 * w, browY + 0.014 * h, 0, browY + 0.024 * h);
   }
 }
 
 function drawMuzzle(ctx, { w, h, C }) {
   blobPath(ctx, 0, 0.068 * h, 0.102 * w, 0.047 * h, 0, 7.7);
-  fillShape(ctx, MUZZLE);
+  fillWith(ctx, MUZZLE);
   for (const sx of SIDES) {
     blobPath(ctx, sx * 0.019 * w, 0.061 * h, 0.0068 * w, 0.0042 * h, sx * 0.35, NOSTRIL_SEEDS[sx]);
-    fillShape(ctx, C.ink);
+    fillWith(ctx, C.ink);
   }
 }
 
@@ -124,9 +95,9 @@ function drawMouth(ctx, look, { w, h, u, C, glance, glanceSide }) {
   const my = 0.125 * h;
   if (look === 'glancing') {
     const lift = (sx) => (sx === glanceSide ? 0.008 * h * glance : 0);
-    quad(ctx, C.ink, 2.8 * u, -0.031 * w, my + 0.002 * h - lift(-1), 0, my + 0.001 * h, 0.031 * w, my - 0.002 * h - lift(1));
+    strokeQuad(ctx, C.ink, 2.8 * u, -0.031 * w, my + 0.002 * h - lift(-1), 0, my + 0.001 * h, 0.031 * w, my - 0.002 * h - lift(1));
   } else {
-    line(ctx, C.ink, 2.8 * u, -0.031 * w, my + 0.002 * h, 0.031 * w, my - 0.002 * h);
+    strokeLine(ctx, C.ink, 2.8 * u, -0.031 * w, my + 0.002 * h, 0.031 * w, my - 0.002 * h);
   }
 }
 
@@ -174,19 +145,19 @@ function drawPortrait(info) {
       const ex = cx + sx * 0.07 * S;
       const ey = cy - 0.024 * S;
       blobPath(ctx, ex, ey, 0.028 * S, 0.021 * S, sx * 0.12, EYE_SEEDS[sx]);
-      fillShape(ctx, C.ink);
+      fillWith(ctx, C.ink);
       disc(ctx, ex, ey, 0.0085 * S, C.body);
     }
     for (const sx of SIDES) {
-      quad(ctx, C.ink, 3.4 * u, cx + sx * 0.104 * S, cy - 0.072 * S, cx + sx * 0.064 * S, cy - 0.052 * S, cx + sx * 0.026 * S, cy - 0.036 * S);
+      strokeQuad(ctx, C.ink, 3.4 * u, cx + sx * 0.104 * S, cy - 0.072 * S, cx + sx * 0.064 * S, cy - 0.052 * S, cx + sx * 0.026 * S, cy - 0.036 * S);
     }
     blobPath(ctx, cx, cy + 0.072 * S, 0.085 * S, 0.039 * S, 0, 7.7);
-    fillShape(ctx, MUZZLE);
+    fillWith(ctx, MUZZLE);
     for (const sx of SIDES) {
       blobPath(ctx, cx + sx * 0.016 * S, cy + 0.066 * S, 0.0058 * S, 0.0036 * S, sx * 0.35, NOSTRIL_SEEDS[sx]);
-      fillShape(ctx, C.ink);
+      fillWith(ctx, C.ink);
     }
-    line(ctx, C.ink, 2.4 * u, cx - 0.026 * S, cy + 0.129 * S, cx + 0.026 * S, cy + 0.126 * S);
+    strokeLine(ctx, C.ink, 2.4 * u, cx - 0.026 * S, cy + 0.129 * S, cx + 0.026 * S, cy + 0.126 * S);
   } finally {
     ctx.restore();
   }
