@@ -48,9 +48,7 @@ std::optional<std::string> patched(const std::string&, const Json& value, const 
 
 std::optional<double> patched(double, const Json& value, const PatchRule& rule) {
   if (!value.is_number()) return std::nullopt;
-  const double number = value.get<double>();
-  if (rule.check == PatchRule::Check::kClamped) return std::clamp(number, rule.low, rule.high);
-  return number;
+  return rule.clamped(value.get<double>());
 }
 
 // The integer kinds take whole numbers >= 0.
@@ -61,10 +59,7 @@ std::optional<Whole> patched(Whole, const Json& value, const PatchRule& rule) {
   if (rule.check == PatchRule::Check::kOneOf && !is_choice(rule, std::to_string(*number))) {
     return std::nullopt;
   }
-  if (rule.check == PatchRule::Check::kClamped) {
-    number = std::clamp<uint64_t>(*number, static_cast<uint64_t>(rule.low),
-                                  static_cast<uint64_t>(rule.high));
-  }
+  number = rule.clamped(*number);
   if (*number > static_cast<uint64_t>(std::numeric_limits<Whole>::max())) return std::nullopt;
   return static_cast<Whole>(*number);
 }

@@ -3,6 +3,7 @@
 // patch of `set_config` all walk this table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,13 @@ struct PatchRule {
   double low = 0;
   double high = 0;
   std::array<std::string_view, 4> choices{};
+
+  // A number moved into [low, high] when the rule clamps; unchanged otherwise.
+  template <class Number>
+  Number clamped(Number value) const {
+    if (check != Check::kClamped) return value;
+    return std::clamp(value, static_cast<Number>(low), static_cast<Number>(high));
+  }
 };
 
 struct ConfigField {
