@@ -7,14 +7,10 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "model_id": "cat", "scale": 1.5}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=cat" 20
-dump=$TMPDIR/nibblet_canvas.png
-wait_for_file "$dump" 10
-# A dump written after the first frames: the next one replaces it within 3 s.
-rm -f "$dump"
-wait_for_file "$dump" 10
-sleep 0.5
-cp "$dump" "$E2E_ARTIFACTS/cat.png"
+# A dump written after the first frames: the one after the first.
+wait_for_file "$TMPDIR/nibblet_debug.txt" 10
 png=$E2E_ARTIFACTS/cat.png
+next_dump "$png" 10
 read -r w h <<<"$(/usr/bin/identify -format '%w %h' "$png")"
 [ "$w $h" = "510 510" ] || fail "frame dump is ${w}x$h, expected 510x510"
 

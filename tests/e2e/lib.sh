@@ -196,20 +196,6 @@ next_dump() {
   fail "no whole frame dump within ${seconds}s"
 }
 
-# fresh_frame_dump COPY: waits for a frame dump written after the first frames (the next dump
-# replaces the first one within 3 s) and copies it to COPY once it is whole (ends with the PNG's
-# closing chunk; the program rewrites the file in place).
-fresh_frame_dump() {
-  local dump=$TMPDIR/nibblet_canvas.png i
-  wait_for_file "$dump" 10
-  rm -f "$dump"
-  for i in $(seq 1 100); do
-    if [ -s "$dump" ] && cp "$dump" "$1" && [ "$(tail -c 8 "$1" | head -c 4)" = IEND ]; then return 0; fi
-    sleep 0.1
-  done
-  fail "no whole frame dump within 10s"
-}
-
 # wait_for_file PATH SECONDS
 wait_for_file() {
   local i

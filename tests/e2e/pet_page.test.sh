@@ -4,6 +4,29 @@
 # the wheel over the pet changes its size.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
+
+# restart_one_input_before_reminder: ends the running program and starts it afresh, with the
+# frame dump on, one input before its next rest reminder; sets win to its pet window.
+restart_one_input_before_reminder() {
+  kill "$E2E_PID"
+  wait "$E2E_PID" 2>/dev/null || true
+  E2E_PIDS=()
+  rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
+  e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
+  e2e_start "$NIBBLET_BIN"
+  win=$(wait_for_window "认真的团子" 20)
+}
+
+# bubble_in_next_dumps FILE COUNT: whether one of the next COUNT frame dumps (each kept as FILE)
+# shows the rest bubble at the top of the frame.
+bubble_in_next_dumps() {
+  local dump_number
+  for dump_number in $(seq 1 "$2"); do
+    next_dump "$1" 15
+    at_least "$(mean_alpha "$1" 221x25+0+0)" 0.2 && return 0
+  done
+  return 1
+}
 e2e_write_config '{"debug_dump": true}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
@@ -39,15 +62,9 @@ xdotool click 5
 wait_for_config scale 0.6 5
 wait_for_size "$win" 204 204 5
 xdotool mousemove 10 10
-kill "$E2E_PID"
-wait "$E2E_PID" 2>/dev/null || true
-E2E_PIDS=()
 
 # One input before the next reminder: the next key shows the bubble and shakes the window.
-rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
-e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
-e2e_start "$NIBBLET_BIN"
-win=$(wait_for_window "认真的团子" 20)
+restart_one_input_before_reminder
 wait_for_position "$win" 1035 555 10
 rest_x=1035
 next_dump "$E2E_ARTIFACTS/before-rest.png" 15
@@ -63,15 +80,7 @@ sampler=$!
 E2E_PIDS+=("$sampler")
 xdotool key space
 # The bubble stays 5 s and a frame is dumped every 3 s, so one of the dumps after the key shows it.
-seen_bubble=no
-for dump_number in 1 2 3 4; do
-  next_dump "$E2E_ARTIFACTS/rest.png" 15
-  if at_least "$(mean_alpha "$E2E_ARTIFACTS/rest.png" 221x25+0+0)" 0.2; then
-    seen_bubble=yes
-    break
-  fi
-done
-[ "$seen_bubble" = yes ] || fail "no rest bubble at the top of the frame"
+bubble_in_next_dumps "$E2E_ARTIFACTS/rest.png" 4 || fail "no rest bubble at the top of the frame"
 for i in $(seq 1 300); do
   grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples" && break
   sleep 0.1
@@ -83,18 +92,12 @@ touch "$E2E_WORK/stop-sampling"
 wait "$sampler"
 [ "$(tail -n 1 "$samples")" = "$rest_x" ] || fail "the shake did not end where it began"
 wait_for_config usage_count 1000 6
-kill "$E2E_PID"
-wait "$E2E_PID" 2>/dev/null || true
-E2E_PIDS=()
 
 # One input before the next reminder, and that input is a left click on the pet itself: the
 # captured click and the page's own press of it come in either order, and the press must not take
 # away the reminder that its click raised.
-rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
-e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
-e2e_start "$NIBBLET_BIN"
+restart_one_input_before_reminder
 wait_for_log "renderer created, model=classic" 20
-win=$(wait_for_window "认真的团子" 20)
 read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
 next_dump "$E2E_ARTIFACTS/before-click.png" 15
 [ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
@@ -102,14 +105,7 @@ xdotool mousemove $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
 xdotool click 1
 # The bubble stays 5 s and a frame is dumped every 3 s, so one of the two dumps after the click
 # shows it (the count is saved only 3 s after the click: it is checked afterwards).
-shown=""
-for dump_number in 1 2; do
-  next_dump "$E2E_ARTIFACTS/rest-after-click.png" 15
-  if at_least "$(mean_alpha "$E2E_ARTIFACTS/rest-after-click.png" 221x25+0+0)" 0.2; then
-    shown=yes
-    break
-  fi
-done
+bubble_in_next_dumps "$E2E_ARTIFACTS/rest-after-click.png" 2 \
+  || fail "no rest bubble after a left click on the pet"
 wait_for_config usage_count 1000 6
-[ -n "$shown" ] || fail "no rest bubble after a left click on the pet"
 xdotool mousemove 10 10

@@ -7,8 +7,10 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "model_id": "shiba", "scale": 1.5, "idle_timeout_secs": 60}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=shiba" 20
-fresh_frame_dump "$E2E_ARTIFACTS/shiba.png"
+# A dump written after the first frames: the one after the first.
+wait_for_file "$TMPDIR/nibblet_debug.txt" 10
 png=$E2E_ARTIFACTS/shiba.png
+next_dump "$png" 10
 read -r w h <<<"$(/usr/bin/identify -format '%w %h' "$png")"
 [ "$w $h" = "510 510" ] || fail "frame dump is ${w}x$h, expected 510x510"
 
