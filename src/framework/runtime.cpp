@@ -11,12 +11,13 @@
 #include "framework/asset_server.h"
 #include "framework/bridge_message.h"
 #include "framework/bridge_script.h"
-#include "framework/gl_renderer.h"
 #include "framework/display_backend.h"
+#include "framework/gl_renderer.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
 #include "framework/text_locale.h"
 #include "framework/tray_icon.h"
+#include "framework/vanished_window_errors.h"
 #include "framework/web_window.h"
 
 namespace nibblet::framework {
@@ -51,6 +52,11 @@ Status Runtime::initialise() {
   use_utf8_text_locale();
   session_notice_ = prefer_x11_display();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  // Another X client may destroy a window of ours at any time; that closes the window, it does
+  // not end the program.
+  tolerate_vanished_window_errors([self = weak_from_this()](std::string_view line) {
+    if (auto runtime = self.lock()) runtime->log(line);
+  });
   acceleration_ = choose_acceleration(probe_gl_renderer());
 
   // The web process paints on the CPU: through WebKit's compositor (see-through windows) that
