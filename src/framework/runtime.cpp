@@ -70,10 +70,9 @@ Status Runtime::initialise() {
   register_page_scheme(web_context_);
 
   if (context_.default_window_icon) {
-    auto icon = pixbuf_from_image(*context_.default_window_icon);
-    if (icon) {
-      gtk_window_set_default_icon(icon.value());
-      g_object_unref(icon.value());
+    if (auto icon = pixbuf_from_image(*context_.default_window_icon)) {
+      g_autoptr(GdkPixbuf) pixbuf = icon.value();
+      gtk_window_set_default_icon(pixbuf);
     }
   }
   return Status::success();
@@ -232,9 +231,8 @@ void Runtime::on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMes
     responder->reject("call refused: malformed call");
     return;
   }
-  char* text = jsc_value_to_string(message);
+  g_autofree char* text = jsc_value_to_string(message);
   auto call = parse_bridge_message(text ? text : "", token_);
-  g_free(text);
   if (!call) {
     responder->reject(call.error());
     return;
