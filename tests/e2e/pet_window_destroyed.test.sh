@@ -7,6 +7,11 @@ e2e_start_x
 pet="认真的团子"
 settings="认真的团子 · 设置"
 
+# The pet window's id (the tray icon's unmapped window has the same title).
+pet_window() {
+  timeout 10 xdotool search --sync --onlyvisible --name "^$pet\$" | head -n 1 || fail "no pet window"
+}
+
 # expect_clean_end WHAT: the program ended with 0 and no X error.
 expect_clean_end() {
   wait_for_exit 10
@@ -14,10 +19,9 @@ expect_clean_end() {
   ! grep -q "X Window System error" "$E2E_WORK/stderr.txt" || fail "$1: an X error was reported"
 }
 
-# The pet window alone (the first window with its title; the tray icon's unmapped one has it too);
-# its position is left to the ticker (first save 10 s after start).
+# The pet window alone; its position is left to the ticker (first save 10 s after start).
 e2e_start "$NIBBLET_BIN"
-xdotool windowclose "$(wait_for_window "$pet" 10)"
+xdotool windowclose "$(pet_window)"
 expect_clean_end "pet window alone"
 [ "$(config_value pos_x) $(config_value pos_y)" = "-1 -1" ] || fail "the position was saved on close"
 
@@ -27,11 +31,10 @@ rm -f "$E2E_LOG"
 e2e_start "$NIBBLET_BIN"
 "$NIBBLET_BIN"
 second=$(wait_for_window "$settings" 15)
-# The first window with the pet's title is the pet window (the tray icon's unmapped one has it too).
-pet_window=$(wait_for_window "$pet" 10)
-xdotool windowclose "$pet_window"
+main_window=$(pet_window)
+xdotool windowclose "$main_window"
 sleep 2
-! xwininfo -id "$pet_window" > /dev/null 2>&1 || fail "the pet window is still there"
+! xwininfo -id "$main_window" > /dev/null 2>&1 || fail "the pet window is still there"
 kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended with its settings window open: $(tail -n 5 "$E2E_WORK/stderr.txt")"
 [ -n "$(window_id "$settings")" ] || fail "the settings window went with the pet window"
 xdotool windowclose "$second"
