@@ -1,6 +1,5 @@
 #include "framework/asset_server.h"
 
-#include <memory>
 #include <string>
 
 #include "framework/embedded_assets.h"
@@ -11,31 +10,28 @@ namespace nibblet::framework {
 namespace {
 
 void fail(WebKitURISchemeRequest* request, const std::string& message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED_PATH, nullptr);
+  g_autoptr(GUri) parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED_PATH, nullptr);
   if (!parsed) return fail(request, "not found");
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> guard(parsed, g_uri_unref);
   const char* host = g_uri_get_host(parsed);
   if (!host || std::string(host) != "app") return fail(request, std::string("not found: ") + uri);
 
   // Only "/" and unreserved characters survive decoding; an encoded slash is refused.
-  char* decoded = g_uri_unescape_string(g_uri_get_path(parsed), "/");
+  g_autofree char* decoded = g_uri_unescape_string(g_uri_get_path(parsed), "/");
   if (!decoded) return fail(request, std::string("not found: ") + uri);
   std::string path(decoded);
-  g_free(decoded);
   if (path.empty() || path.front() != '/') return fail(request, std::string("not found: ") + uri);
   path.erase(0, 1);
 
   auto asset = lookup_asset(path);
   if (!asset) return fail(request, std::string("not found: ") + uri);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(asset->bytes());
-  WebKitURISchemeResponse* response =
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(asset->bytes());
+  g_autoptr(WebKitURISchemeResponse) response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->size()));
   const std::string type = content_type_for(path);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
@@ -51,8 +47,6 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "framework/embedded_assets.h"
 
@@ -129,25 +128,21 @@ Result<Context> parse_manifest(std::string_view manifest_json) {
 }
 
 Result<Image> decode_image(const void* data, size_t size) {
-  std::unique_ptr<GdkPixbufLoader, decltype(&g_object_unref)> loader(gdk_pixbuf_loader_new(),
-                                                                     g_object_unref);
-  GError* error = nullptr;
-  if (!gdk_pixbuf_loader_write(loader.get(), static_cast<const guchar*>(data), size, &error) ||
-      !gdk_pixbuf_loader_close(loader.get(), &error)) {
-    std::string message = error ? error->message : "unreadable image";
-    g_clear_error(&error);
-    return Error{message};
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  g_autoptr(GError) error = nullptr;
+  if (!gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &error) ||
+      !gdk_pixbuf_loader_close(loader, &error)) {
+    return Error{error ? error->message : "unreadable image"};
   }
-  GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  GdkPixbuf* loaded = gdk_pixbuf_loader_get_pixbuf(loader);  // the loader's
   if (!loaded) return Error{"unreadable image"};
-  std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> rgba(
-      gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0), g_object_unref);
+  g_autoptr(GdkPixbuf) rgba = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
   if (!rgba) return Error{"out of memory"};
   Image image;
-  image.width = static_cast<uint32_t>(gdk_pixbuf_get_width(rgba.get()));
-  image.height = static_cast<uint32_t>(gdk_pixbuf_get_height(rgba.get()));
-  const int stride = gdk_pixbuf_get_rowstride(rgba.get());
-  const guchar* pixels = gdk_pixbuf_read_pixels(rgba.get());
+  image.width = static_cast<uint32_t>(gdk_pixbuf_get_width(rgba));
+  image.height = static_cast<uint32_t>(gdk_pixbuf_get_height(rgba));
+  const int stride = gdk_pixbuf_get_rowstride(rgba);
+  const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
   image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
   for (uint32_t row = 0; row < image.height; ++row) {
     std::copy_n(pixels + static_cast<size_t>(row) * stride, image.width * 4,
@@ -157,13 +152,12 @@ Result<Image> decode_image(const void* data, size_t size) {
 }
 
 Result<Context> generate_context() {
-  GBytes* manifest =
+  g_autoptr(GBytes) manifest =
       g_resources_lookup_data(kManifestResource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!manifest) return Error{"the embedded manifest is missing"};
   gsize size = 0;
   const char* data = static_cast<const char*>(g_bytes_get_data(manifest, &size));
   auto context = parse_manifest(std::string_view(data ? data : "", size));
-  g_bytes_unref(manifest);
   if (!context) return context;
 
   if (auto icon = lookup_asset(kIconPath)) {

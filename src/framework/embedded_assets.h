@@ -18,9 +18,7 @@ class AssetBytes {
   AssetBytes(const AssetBytes& other) : bytes_(g_bytes_ref(other.bytes_)) {}
   AssetBytes(AssetBytes&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = nullptr; }
   AssetBytes& operator=(const AssetBytes&) = delete;
-  ~AssetBytes() {
-    if (bytes_) g_bytes_unref(bytes_);
-  }
+  ~AssetBytes() { g_clear_pointer(&bytes_, g_bytes_unref); }
 
   const void* data() const { return g_bytes_get_data(bytes_, nullptr); }
   size_t size() const { return g_bytes_get_size(bytes_); }

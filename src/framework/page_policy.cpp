@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 #include "framework/runtime.h"
 
@@ -40,15 +39,14 @@ bool names_a_source(std::string_view tag_attributes) {
 }
 
 std::string sha256_source(std::string_view script) {
-  GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+  g_autoptr(GChecksum) checksum = g_checksum_new(G_CHECKSUM_SHA256);
   g_checksum_update(checksum, reinterpret_cast<const guchar*>(script.data()),
                     static_cast<gssize>(script.size()));
   guint8 digest[32];
   gsize length = sizeof digest;
   g_checksum_get_digest(checksum, digest, &length);
-  g_checksum_free(checksum);
-  std::unique_ptr<gchar, decltype(&g_free)> encoded(g_base64_encode(digest, length), g_free);
-  return std::string("'sha256-") + encoded.get() + "'";
+  g_autofree gchar* encoded = g_base64_encode(digest, length);
+  return std::string("'sha256-") + encoded + "'";
 }
 
 }  // namespace
@@ -88,13 +86,12 @@ std::string content_security_policy(std::string_view html, std::string_view conn
 
 const std::string& embedded_connect_sources() {
   static const std::string sources = [] {
-    GBytes* bytes =
+    g_autoptr(GBytes) bytes =
         g_resources_lookup_data("/app/page-connect-sources", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) return std::string();
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string text(data ? data : "", size);
-    g_bytes_unref(bytes);
     // One line of blank-separated origins; anything that could end the directive is dropped.
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');

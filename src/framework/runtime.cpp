@@ -11,12 +11,13 @@
 #include "framework/asset_server.h"
 #include "framework/bridge_message.h"
 #include "framework/bridge_script.h"
-#include "framework/gl_renderer.h"
 #include "framework/display_backend.h"
+#include "framework/gl_renderer.h"
 #include "framework/main_thread.h"
 #include "framework/script_reply_responder.h"
 #include "framework/text_locale.h"
 #include "framework/tray_icon.h"
+#include "framework/vanished_window_errors.h"
 #include "framework/web_window.h"
 
 namespace nibblet::framework {
@@ -51,6 +52,11 @@ Status Runtime::initialise() {
   use_utf8_text_locale();
   session_notice_ = prefer_x11_display();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  // Another X client may destroy a window of ours at any time; that closes the window, it does
+  // not end the program.
+  tolerate_vanished_window_errors([self = weak_from_this()](std::string_view line) {
+    if (auto runtime = self.lock()) runtime->log(line);
+  });
   acceleration_ = choose_acceleration(probe_gl_renderer());
 
   // The web process paints on the CPU: through WebKit's compositor (see-through windows) that
@@ -64,10 +70,9 @@ Status Runtime::initialise() {
   register_page_scheme(web_context_);
 
   if (context_.default_window_icon) {
-    auto icon = pixbuf_from_image(*context_.default_window_icon);
-    if (icon) {
-      gtk_window_set_default_icon(icon.value());
-      g_object_unref(icon.value());
+    if (auto icon = pixbuf_from_image(*context_.default_window_icon)) {
+      g_autoptr(GdkPixbuf) pixbuf = icon.value();
+      gtk_window_set_default_icon(pixbuf);
     }
   }
   return Status::success();
@@ -226,9 +231,8 @@ void Runtime::on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMes
     responder->reject("call refused: malformed call");
     return;
   }
-  char* text = jsc_value_to_string(message);
+  g_autofree char* text = jsc_value_to_string(message);
   auto call = parse_bridge_message(text ? text : "", token_);
-  g_free(text);
   if (!call) {
     responder->reject(call.error());
     return;

@@ -13,9 +13,8 @@ JSCContext* reply_context() {
 }
 
 void deliver(WebKitScriptMessageReply* reply, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(reply_context(), text.c_str());
+  g_autoptr(JSCValue) value = jsc_value_new_string(reply_context(), text.c_str());
   webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
 }
 
 }  // namespace

@@ -47,11 +47,10 @@ Result<GdkPixbuf*> pixbuf_from_image(const Image& image) {
       image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
     return Error{"the icon's pixels do not match its size"};
   }
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
   GdkPixbuf* pixbuf =
       gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4));
-  g_bytes_unref(bytes);
   if (!pixbuf) return Error{"the icon cannot be made"};
   return pixbuf;
 }
@@ -61,7 +60,7 @@ Result<GdkPixbuf*> pixbuf_from_image(const Image& image) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 Result<std::unique_ptr<TrayIcon>> TrayIcon::build(TrayConfig config, AppHandlePtr app) {
-  GdkPixbuf* pixbuf = nullptr;
+  g_autoptr(GdkPixbuf) pixbuf = nullptr;
   if (config.icon) {
     auto made = pixbuf_from_image(*config.icon);
     if (!made) return Error{"tray icon: " + made.error()};
@@ -88,7 +87,6 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::build(TrayConfig config, AppHandlePt
   gtk_widget_show_all(tray->menu_);
 
   tray->icon_ = pixbuf ? gtk_status_icon_new_from_pixbuf(pixbuf) : gtk_status_icon_new();
-  if (pixbuf) g_object_unref(pixbuf);
   if (!tray->icon_) return Error{"tray icon: cannot be created"};
   gtk_status_icon_set_name(tray->icon_, tray->config_.id.c_str());
   gtk_status_icon_set_title(tray->icon_, tray->config_.tooltip.c_str());
@@ -104,11 +102,11 @@ TrayIcon::~TrayIcon() {
   if (icon_) {
     g_signal_handlers_disconnect_by_data(icon_, this);
     gtk_status_icon_set_visible(icon_, FALSE);
-    g_object_unref(icon_);
+    g_clear_object(&icon_);
   }
   if (menu_) {
     gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
+    g_clear_object(&menu_);  // the reference sunk in build()
   }
 }
 

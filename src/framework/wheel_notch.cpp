@@ -26,12 +26,11 @@ gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
     default:
       return FALSE;  // smooth scrolling (touchpads) passes unchanged
   }
-  GdkEvent* smooth = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+  g_autoptr(GdkEvent) smooth = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
   smooth->scroll.direction = GDK_SCROLL_SMOOTH;
   smooth->scroll.delta_x = dx * kPixelsPerNotch / kPixelsPerSmoothUnit;
   smooth->scroll.delta_y = dy * kPixelsPerNotch / kPixelsPerSmoothUnit;
   gtk_widget_event(widget, smooth);
-  gdk_event_free(smooth);
   return TRUE;
 }
 

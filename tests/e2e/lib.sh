@@ -205,3 +205,21 @@ wait_for_file() {
   done
   fail "no file $1 after ${2:-10}s"
 }
+
+# wait_for_exit SECONDS: waits until the program (E2E_PID) has ended and sets E2E_CODE to its exit
+# code.
+wait_for_exit() {
+  local i
+  for i in $(seq 1 $((${1:-10} * 10))); do
+    if ! kill -0 "$E2E_PID" 2>/dev/null; then
+      set +e
+      wait "$E2E_PID"
+      E2E_CODE=$?
+      set -e
+      E2E_PIDS=()
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within ${1:-10}s"
+}

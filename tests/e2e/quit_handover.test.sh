@@ -11,19 +11,7 @@ wait_for_log "quit_after: listening" 20
 wait_for_file "$TMPDIR/nibblet_canvas.png" 20
 
 xdotool type --delay 20 "$(printf 'a%.0s' $(seq 1 $keys))"
-code=""
-for i in $(seq 1 200); do
-  if ! kill -0 "$E2E_PID" 2>/dev/null; then
-    set +e
-    wait "$E2E_PID"
-    code=$?
-    set -e
-    E2E_PIDS=()
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$code" ] || fail "the program did not end"
-[ "$code" -eq 0 ] || fail "the program ended with $code"
+wait_for_exit 20
+[ "$E2E_CODE" -eq 0 ] || fail "the program ended with $E2E_CODE"
 [ "$(config_value usage_count)" = "$keys" ] || fail "usage_count is $(config_value usage_count), wanted $keys"
 echo "quit_handover: all $keys keys counted"

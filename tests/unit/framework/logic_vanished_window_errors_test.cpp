@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "framework/vanished_window_errors.h"
+
+namespace nibblet::framework {
+namespace {
+
+// Core X error and request codes (X.h, Xproto.h) and a RENDER extension as Xvfb numbers it.
+constexpr int kBadValue = 2;
+constexpr int kBadWindow = 3;
+constexpr int kBadPixmap = 4;
+constexpr int kBadMatch = 8;
+constexpr int kBadDrawable = 9;
+constexpr int kGetGeometry = 14;
+constexpr int kConfigureWindow = 12;
+constexpr RenderCodes kRender{139, 142};
+constexpr int kRenderBadPicture = 143;
+constexpr int kRenderFreePicture = 7;
+constexpr int kRenderCreatePicture = 4;
+
+TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
+  using V = VanishedWindowError;
+  struct Case {
+    const char* what;
+    XErrorFacts error;
+    V verdict;
+  };
+  const Case cases[] = {
+      {"BadDrawable on an own window", {kBadDrawable, kGetGeometry, 0, true, false}, V::kWindow},
+      {"BadWindow on an own window", {kBadWindow, kConfigureWindow, 0, true, true}, V::kWindow},
+      {"BadDrawable on a window not the program's",
+       {kBadDrawable, kGetGeometry, 0, false, true},
+       V::kNone},
+      {"BadWindow on a window not the program's",
+       {kBadWindow, kConfigureWindow, 0, false, false},
+       V::kNone},
+      {"BadValue on an own window", {kBadValue, kConfigureWindow, 0, true, true}, V::kNone},
+      {"BadMatch on an own window", {kBadMatch, kConfigureWindow, 0, true, true}, V::kNone},
+      {"BadPixmap", {kBadPixmap, kGetGeometry, 0, true, true}, V::kNone},
+      {"freeing a gone picture after a window vanished",
+       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true},
+       V::kPicture},
+      {"freeing a gone picture while every window is there",
+       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, false},
+       V::kNone},
+      {"another picture request after a window vanished",
+       {kRenderBadPicture, kRender.major_opcode, kRenderCreatePicture, false, true},
+       V::kNone},
+      {"another RENDER error from FreePicture",
+       {kRender.first_error, kRender.major_opcode, kRenderFreePicture, false, true},
+       V::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(classify_x_error(c.error, kRender), c.verdict) << c.what;
+  }
+  // Without RENDER no error is a picture's.
+  EXPECT_EQ(
+      classify_x_error({kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true},
+                       RenderCodes{}),
+      V::kNone);
+}
+
+}  // namespace
+}  // namespace nibblet::framework
