@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { doodle, models, params, makeRenderer, fakeCharacter, lookup, near } from './doodle-fixture.mjs';
+import { muyuAction } from '../../ui/characters/face-kit.js';
 
 const { applyStyle, DEFAULT_STYLE, keyWorld, muyuLift, muyuGlance, muyuGlanceSide, wrapText, NO_LINE_START } = doodle;
 const W = 204;
@@ -112,6 +113,16 @@ test('knocks come every 1.1 s of t: 1.375 s, 1.1 s and 0.88 s of real time at 0.
     assert.ok(times.length >= 4);
     for (let i = 1; i < times.length; i++) near(times[i] - times[i - 1], every, dt + 1e-9, `speed ${speed}`);
   }
+});
+
+test('the characters nod in phase with the knocks: the same point of the nod at every knock', () => {
+  const { r } = makeRenderer({ quiet: true });
+  const dt = 1 / 240;
+  const beats = [];
+  const p = params({ state: 'muyu', onKnock: () => beats.push(muyuAction(r.t, 0, 0).k) });
+  for (let i = 0; i < 12 / dt; i++) r.render(dt, p);
+  assert.ok(beats.length >= 10, `${beats.length} knocks`);
+  for (const k of beats) near(k, beats[0], dt / 1.1 + 1e-9, 'nod phase at a knock');
 });
 
 test('entering muyu knocks at once, again after leaving it; no callback is no problem', () => {
