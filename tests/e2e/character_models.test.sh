@@ -30,12 +30,7 @@ EXPECT=(
 
 for row in "${MODELS[@]}"; do
   read -r model extra <<<"$row"
-  if [ "${#E2E_PIDS[@]}" -gt 0 ]; then
-    kill "$E2E_PID"
-    wait "$E2E_PID" 2>/dev/null || true
-    E2E_PIDS=()
-    rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
-  fi
+  [ "${#E2E_PIDS[@]}" -eq 0 ] || e2e_stop
   e2e_write_config "{\"debug_dump\": true, \"model_id\": \"$model\", \"scale\": 1.5$extra}"
   e2e_start "$NIBBLET_BIN"
   wait_for_log "renderer created, model=$model" 20
