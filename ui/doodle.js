@@ -14,7 +14,9 @@ import { getCharacter } from './characters/index.js';
 import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
 import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
 import { HeadLayers, PoseLayer, multiply, rotation, scaling, translation } from './pose-layers.js';
+import { BEAT } from './muyu-beat.js';
 
+export { BEAT };
 export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
 
 export const DEFAULT_STYLE = Object.freeze({
@@ -73,7 +75,6 @@ function quadPath(ctx, q) {
 // ---------------------------------------------------------------------------------------------------
 // Muyu beat and glance.
 
-export const BEAT = 1.1;
 const KNOCK_AT = 0.30;
 const GLANCE_PERIOD = 6.5;
 // Directions of the knock lines, up and to the left of the fish.

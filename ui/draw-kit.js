@@ -40,6 +40,16 @@ export function blobShape(x, y, rx, ry, rot, seed) {
   return path;
 }
 
+// The points of the wobbly ellipse, exactly as it is traced, without the last one (which
+// repeats the first).
+export function blobPoints(x, y, rx, ry, rot, seed) {
+  const points = [];
+  const add = (px, py) => points.push({ x: px, y: py });
+  traceBlob({ moveTo: add, lineTo: add, closePath() {} }, x, y, rx, ry, rot, seed);
+  points.pop();
+  return points;
+}
+
 // Fills the current path, then outlines it in ink with round joins and caps.
 export function fillInk(ctx, fill, lw, ink) {
   ctx.save();
@@ -50,6 +60,18 @@ export function fillInk(ctx, fill, lw, ink) {
   ctx.lineJoin = 'round';
   ctx.lineCap = 'round';
   ctx.stroke();
+  ctx.restore();
+}
+
+// Fills the path object, then outlines it in ink with round joins.
+export function fillInkPath(ctx, path, fill, lw, ink) {
+  ctx.save();
+  ctx.fillStyle = fill;
+  ctx.fill(path);
+  ctx.strokeStyle = ink;
+  ctx.lineWidth = lw;
+  ctx.lineJoin = 'round';
+  ctx.stroke(path);
   ctx.restore();
 }
 

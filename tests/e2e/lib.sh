@@ -63,6 +63,14 @@ e2e_start() {
   wait_for_log "startup: webview2=" 20
 }
 
+# Ends the running program and removes its debug log and frame dump, so that it can start afresh.
+e2e_stop() {
+  kill "$E2E_PID"
+  wait "$E2E_PID" 2>/dev/null || true
+  E2E_PIDS=()
+  rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
+}
+
 # wait_for_log PATTERN SECONDS: waits until the debug log has a line matching the extended regex.
 wait_for_log() {
   local pattern=$1 seconds=${2:-10} i

@@ -8,10 +8,7 @@ e2e_start_x
 # restart_one_input_before_reminder: ends the running program and starts it afresh, with the
 # frame dump on, one input before its next rest reminder; sets win to its pet window.
 restart_one_input_before_reminder() {
-  kill "$E2E_PID"
-  wait "$E2E_PID" 2>/dev/null || true
-  E2E_PIDS=()
-  rm -f "$E2E_LOG" "$TMPDIR/nibblet_canvas.png" "$TMPDIR/nibblet_debug.txt"
+  e2e_stop
   e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
   e2e_start "$NIBBLET_BIN"
   win=$(wait_for_window "认真的团子" 20)

@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { doodle, models, params, makeRenderer, fakeCharacter, lookup, near } from './doodle-fixture.mjs';
+import { muyuAction } from '../../ui/characters/face-kit.js';
 
 const { applyStyle, DEFAULT_STYLE, keyWorld, muyuLift, muyuGlance, muyuGlanceSide, wrapText, NO_LINE_START } = doodle;
 const W = 204;
@@ -77,16 +78,18 @@ test('muyuLift: rise, hold, fast fall, rest', () => {
 
 test('the mallet head rests on the fish and swings to about (0.185w, 0.599h) at the top', () => {
   applyStyle(null);
-  for (const [t, x, y] of [[0.5, 0.175, 0.737], [0.23, 0.185, 0.599]]) {
-    const { r } = makeRenderer();
-    let head = null;
-    const inner = r.drawMallet.bind(r);
-    r.drawMallet = (...a) => (head = inner(...a));
+  // At rest the handle points along 2.832 rad (left and a little down); at the top of the lift it
+  // has turned 0.85 rad further, up over the paw.
+  for (const [t, x, y, angle] of [[0.5, 0.175, 0.737, 2.832], [0.23, 0.185, 0.599, 2.832 + 0.85]]) {
+    const { r, ctx } = makeRenderer();
     r.render(t, params({ state: 'muyu', speed: 1 }));
-    near(head.x / W, x, 0.0015, `t ${t} x`);
-    near(head.y / W, y, 0.0015, `t ${t} y`);
+    const handle = ctx.draws().find((d) => d.op === 'stroke' && d.state.strokeStyle === '#c99a5b');
+    const [from, to] = handle.path.map((c) => ({ x: c.args[0], y: c.args[1] }));
+    near(to.x / W, x, 0.0015, `t ${t} head x`);
+    near(to.y / W, y, 0.0015, `t ${t} head y`);
+    near(Math.hypot(to.x - from.x, to.y - from.y) / W, Math.hypot(0.1, 0.032), 1e-9, `t ${t} handle length`);
+    near(Math.atan2(to.y - from.y, to.x - from.x) + (angle > Math.PI ? 2 * Math.PI : 0), angle, 0.001, `t ${t} drawn direction`);
   }
-  near(Math.atan2(0.032, -0.1), 2.832, 0.001, 'base angle');
 });
 
 // Summed dt at each knock, frames of 1/120 s.
@@ -112,6 +115,16 @@ test('knocks come every 1.1 s of t: 1.375 s, 1.1 s and 0.88 s of real time at 0.
     assert.ok(times.length >= 4);
     for (let i = 1; i < times.length; i++) near(times[i] - times[i - 1], every, dt + 1e-9, `speed ${speed}`);
   }
+});
+
+test('the characters nod in phase with the knocks: the same point of the nod at every knock', () => {
+  const { r } = makeRenderer({ quiet: true });
+  const dt = 1 / 240;
+  const beats = [];
+  const p = params({ state: 'muyu', onKnock: () => beats.push(muyuAction(r.t, 0, 0).k) });
+  for (let i = 0; i < 12 / dt; i++) r.render(dt, p);
+  assert.ok(beats.length >= 10, `${beats.length} knocks`);
+  for (const k of beats) near(k, beats[0], dt / 1.1 + 1e-9, 'nod phase at a knock');
 });
 
 test('entering muyu knocks at once, again after leaving it; no callback is no problem', () => {

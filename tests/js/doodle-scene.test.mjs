@@ -8,57 +8,92 @@ import { FakeResizeObserver } from './fakes/canvas.mjs';
 
 const { applyStyle, currentStyle, DEFAULT_STYLE, keyWorld, keyQuad, KEY_LABELS, KB_LAYOUT, drawPortrait } = doodle;
 
-const STEPS = [
-  'computeMouseOffset', 'updateHand', 'drawBody', 'drawBodyDetail', 'drawDesk', 'drawMouseArea',
-  'drawKeyboard', 'knock', 'armPose', 'drawArms', 'drawKnockFx', 'drawKeyFlash', 'drawHead', 'drawOffKey',
-  'drawSmoke', 'drawRestBubble',
-];
-
-function traceSteps(r, calls) {
-  for (const name of STEPS) {
-    const inner = r[name].bind(r);
-    r[name] = (...args) => {
-      calls.push(name);
-      return inner(...args);
-    };
+// What a frame's drawing calls show, by what each step alone paints; anything else is left out.
+// The fake character marks its body detail and head with colours of their own.
+const DETAIL_MARK = '#0000aa';
+const HEAD_MARK = '#00aa00';
+function whatIsDrawn(d, C) {
+  const s = d.state;
+  if (d.op === 'clearRect') return 'clear';
+  if (d.op === 'fillText') return s.font.startsWith('600 7px') ? 'floating cap' : null;
+  if (d.op === 'stroke') {
+    if (s.strokeStyle === C.body) return 'arm';
+    if (s.strokeStyle === '#c99a5b') return 'mallet';
+    if (s.strokeStyle === C.ink && s.lineWidth === 4.2) return 'body';
+    if (s.strokeStyle === C.ink && s.globalAlpha < 1) return 'knock lines';
+    return null;
   }
+  if (d.op !== 'fill' && d.op !== 'fillRect') return null;
+  const named = {
+    [DETAIL_MARK]: 'body detail', [HEAD_MARK]: 'head', [C.desk]: 'desk', [C.pad]: 'pad', [C.mouse]: 'mouse',
+    [C.muyu]: 'wooden fish', [C.kbBody]: 'keyboard', '#fff5e6': 'bubble',
+  };
+  if (named[s.fillStyle]) return named[s.fillStyle];
+  if (s.fillStyle === C.keyPressed && s.globalAlpha < 1) return 'key flash';
+  if (/^rgba\(255,255,255,/.test(s.fillStyle)) return 'smoke';
+  return null;
 }
 
-test('a frame draws its steps in the fixed order, the character hooks at their places', () => {
+function drawnOrder(ctx) {
+  const C = DEFAULT_STYLE;
+  const order = [];
+  for (const d of ctx.draws()) {
+    const what = whatIsDrawn(d, C);
+    if (what !== null && what !== order.at(-1)) order.push(what);
+  }
+  return order;
+}
+
+test('a frame paints its parts bottom to top, the character\'s at their places', () => {
   applyStyle(null);
-  const calls = [];
   const mod = fakeCharacter({
-    drawBodyDetail: () => calls.push('hook:drawBodyDetail'),
-    idleAction: () => {
-      calls.push('hook:idleAction');
-      return null;
+    drawBodyDetail: (ctx) => {
+      ctx.fillStyle = DETAIL_MARK;
+      ctx.fillRect(0, 0, 1, 1);
     },
-    drawHead: () => {
-      calls.push('hook:drawHead');
+    drawHead: ({ ctx }) => {
+      ctx.fillStyle = HEAD_MARK;
+      ctx.fillRect(-1, -1, 2, 2);
       return { smokeTip: { x: 0, y: 0 } };
     },
   });
-  const { r, ctx } = makeRenderer({ characters: lookup(mod) });
-  traceSteps(r, calls);
-  r.render(0.4, params({ state: 'muyu', restText: '歇一下', restAge: 1 }));
-  assert.deepEqual(calls, [
-    'computeMouseOffset', 'updateHand', 'drawBody', 'drawBodyDetail', 'hook:drawBodyDetail', 'drawDesk',
-    'drawMouseArea', 'drawKeyboard', 'knock', 'armPose', 'drawArms', 'drawKnockFx', 'drawKeyFlash',
-    'drawHead', 'hook:idleAction', 'hook:drawHead', 'drawOffKey', 'drawSmoke', 'drawRestBubble',
+  const frame = (dt, p) => {
+    const { r, ctx } = makeRenderer({ characters: lookup(mod) });
+    r.render(dt, params(p));
+    return { r, ctx, order: drawnOrder(ctx) };
+  };
+  // In muyu at t = 0.4 the knock lines show; the cigarette smokes and the bubble is up.
+  const muyu = frame(0.4, { state: 'muyu', restText: '歇一下', restAge: 1 });
+  assert.deepEqual(muyu.order, [
+    'clear', 'body', 'body detail', 'desk', 'pad', 'wooden fish', 'keyboard', 'arm', 'mallet', 'arm', 'knock lines',
+    'head', 'smoke', 'bubble',
+  ]);
+  // Typing: the flash over a cap lies under the head, a floating cap of a key the keyboard lacks over it.
+  assert.deepEqual(frame(0.02, { lastKey: 'A', keyAge: 0.1 }).order, [
+    'clear', 'body', 'body detail', 'desk', 'pad', 'mouse', 'keyboard', 'arm', 'key flash', 'head',
+  ]);
+  assert.deepEqual(frame(0.02, { lastKey: 'F12', keyAge: 0.2 }).order, [
+    'clear', 'body', 'body detail', 'desk', 'pad', 'mouse', 'keyboard', 'arm', 'head', 'floating cap',
   ]);
   // Cleared first, in device pixels; everything but the bubble tilted, the bubble upright.
-  const draws = ctx.draws();
-  assert.equal(draws[0].op, 'clearRect');
+  const draws = muyu.ctx.draws();
   assert.deepEqual(draws[0].state.transform, [1, 0, 0, 1, 0, 0]);
   const tilted = draws.filter((d) => d.op === 'fill' && d.state.fillStyle === DEFAULT_STYLE.desk);
   near(Math.atan2(tilted[0].state.transform[1], tilted[0].state.transform[0]), -0.07, 1e-12, 'desk tilt');
   const paper = draws.find((d) => d.op === 'fill' && d.state.fillStyle === '#fff5e6');
   near(paper.state.transform[1], 0, 1e-12, 'bubble rotation');
+});
 
-  // No smoke and no bubble outside muyu and without a text.
-  calls.length = 0;
-  r.render(0.02, params({ state: 'busy', restText: '' }));
-  assert.ok(!calls.includes('drawSmoke') && !calls.includes('drawRestBubble'));
+const W = 204;
+
+test('the arms reach the paw and mouse of this frame, not of the one before', () => {
+  applyStyle(null);
+  const { r, ctx } = makeRenderer();
+  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0, mouseX: 1 }));
+  const tubes = ctx.draws().filter((d) => d.op === 'stroke' && d.state.strokeStyle === DEFAULT_STYLE.body);
+  const ends = tubes.map((d) => d.path.at(-1).args.slice(-2));
+  assert.ok(r.mouseOffset.x > 1 && r.hand.x > 0.9 * W, 'the first frame moved both from where they rest');
+  assert.deepEqual(ends, [[0.153 * W + r.mouseOffset.x, 0.76 * W + r.mouseOffset.y], [r.hand.x, r.hand.y + 3.4]]);
 });
 
 test('clocks: t follows the speed, stateAge and idleEpoch follow the shown state, overrides win', () => {

@@ -1,48 +1,78 @@
-// The pet page document: its structure, and the inline error forwarder run against a fake window.
+// The pet page document as a browser builds it (jsdom, its style sheet loaded), and the inline
+// error forwarder run against a fake window.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import vm from 'node:vm';
+import { JSDOM } from 'jsdom';
 
-const html = readFileSync(new URL('../../ui/index.html', import.meta.url), 'utf8');
-const css = readFileSync(new URL('../../ui/style.css', import.meta.url), 'utf8');
+const pageUrl = new URL('../../ui/index.html', import.meta.url);
+const html = readFileSync(pageUrl, 'utf8');
+
+// The page loaded from its file with its style sheet; scripts run only when `bridge` is given
+// (then as window.hostBridge, there before the first script).
+async function loadPage(bridge) {
+  const options = { resources: 'usable', pretendToBeVisual: true };
+  if (bridge) {
+    options.runScripts = 'dangerously';
+    options.beforeParse = (window) => {
+      window.hostBridge = bridge;
+    };
+  }
+  const dom = await JSDOM.fromFile(pageUrl.pathname, options);
+  await new Promise((resolve) => dom.window.addEventListener('load', resolve));
+  return dom.window;
+}
 
 describe('document', () => {
-  test('language, character set and title', () => {
-    assert.match(html, /<html lang="zh-CN">/);
-    assert.match(html, /<meta charset="UTF-8"/i);
-    assert.match(html, /<title>认真的团子<\/title>/);
+  test('language, character set and title', async () => {
+    const { document } = await loadPage();
+    assert.equal(document.documentElement.lang, 'zh-CN');
+    assert.equal(document.characterSet, 'UTF-8');
+    assert.equal(document.title, '认真的团子');
   });
 
-  test('head: the style sheet, then the forwarder, before any module', () => {
-    const head = html.slice(0, html.indexOf('</head>'));
-    const sheet = head.indexOf('<link rel="stylesheet" href="style.css"');
-    const inline = head.indexOf('<script>');
-    assert.ok(sheet > 0 && inline > sheet);
-    assert.ok(!head.includes('type="module"'));
+  test('head: the style sheet, then the forwarder, which runs before any module', async () => {
+    const { document } = await loadPage();
+    const links = document.head.querySelectorAll('link[rel="stylesheet"]');
+    assert.deepEqual([...links].map((l) => l.href), [new URL('style.css', pageUrl).href]);
+    assert.ok(links[0].sheet.cssRules.length > 0, 'loaded');
+    const [forwarder, ...rest] = document.scripts;
+    assert.equal(forwarder.parentElement, document.head);
+    assert.deepEqual([forwarder.type, forwarder.src], ['', ''], 'an inline classic script');
+    assert.ok(links[0].compareDocumentPosition(forwarder) & document.defaultView.Node.DOCUMENT_POSITION_FOLLOWING);
+    assert.deepEqual(rest.map((s) => [s.type, s.src]), [['module', new URL('main.js', pageUrl).href]]);
+
+    // Its listeners are in place once the head is parsed.
+    const sent = [];
+    const window = await loadPage({ invoke: (cmd, args) => sent.push([cmd, args.msg]) });
+    window.dispatchEvent(new window.ErrorEvent('error', { message: 'boom', filename: 'f.js', lineno: 3 }));
+    assert.deepEqual(sent, [['debug_log', 'ERR boom @ f.js:3']]);
   });
 
-  test('body: the stage holds the pet canvas as drag region, then main.js as a module', () => {
-    const body = html.slice(html.indexOf('<body>'));
-    assert.match(body, /<div id="stage"><canvas id="pet" data-drag-region><\/canvas><\/div>/);
-    assert.ok(body.indexOf('<script type="module" src="main.js"></script>') > body.indexOf('id="stage"'));
+  test('body: the stage holds the pet canvas as drag region, then main.js as a module', async () => {
+    const { document } = await loadPage();
+    const stage = document.getElementById('stage');
+    assert.equal(stage.parentElement, document.body);
+    assert.deepEqual([...stage.children].map((e) => [e.localName, e.id]), [['canvas', 'pet']]);
+    assert.ok(document.getElementById('pet').hasAttribute('data-drag-region'));
+    const main = document.scripts[1];
+    assert.equal(main.parentElement, document.body);
+    assert.ok(stage.compareDocumentPosition(main) & document.defaultView.Node.DOCUMENT_POSITION_FOLLOWING);
   });
 
-  test('the canvas fills a transparent, unselectable page', () => {
-    const rule = (selector) => {
-      const m = new RegExp(`(^|\\n)${selector.replace(/[#]/g, '\\$&')}\\s*\\{([^}]*)\\}`).exec(css);
-      assert.ok(m, `no rule for ${selector}`);
-      return m[2];
+  test('the canvas fills a transparent, unselectable page', async () => {
+    const window = await loadPage();
+    const { document } = window;
+    const style = (el, names) => Object.fromEntries(names.map((n) => [n, window.getComputedStyle(el).getPropertyValue(n)]));
+    const page = {
+      margin: '0px', padding: '0px', width: '100%', height: '100%', 'background-color': 'rgba(0, 0, 0, 0)',
+      overflow: 'hidden', 'user-select': 'none', cursor: 'default',
     };
-    const page = css.match(/html,\s*body\s*\{([^}]*)\}/)[1];
-    for (const decl of ['margin: 0', 'padding: 0', 'width: 100%', 'height: 100%', 'background: transparent', 'overflow: hidden', 'user-select: none', 'cursor: default']) {
-      assert.ok(page.includes(decl), decl);
-    }
-    assert.match(rule('#stage'), /position: fixed;\s*inset: 0/);
-    const pet = rule('#pet');
-    for (const decl of ['position: absolute', 'inset: 0', 'width: 100%', 'height: 100%', 'display: block']) {
-      assert.ok(pet.includes(decl), decl);
-    }
+    for (const el of [document.documentElement, document.body]) assert.deepEqual(style(el, Object.keys(page)), page, el.localName);
+    assert.deepEqual(style(document.getElementById('stage'), ['position', 'inset']), { position: 'fixed', inset: '0' });
+    const pet = { position: 'absolute', inset: '0', width: '100%', height: '100%', display: 'block' };
+    assert.deepEqual(style(document.getElementById('pet'), Object.keys(pet)), pet);
   });
 });
 

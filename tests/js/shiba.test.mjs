@@ -289,18 +289,6 @@ describe('pupils', () => {
 });
 
 describe('ears', () => {
-  const circle = () => {
-    const p = new FakePath2D();
-    p.arc(0, 0, 10, 0, Math.PI * 2);
-    return p;
-  };
-
-  test('the crossing lies on the head outline; an edge that never crosses is stroked whole', () => {
-    const t = S.earCrossing(circle(), { x: 0, y: -20 }, { x: 0, y: -10 }, { x: 0, y: 0 });
-    assertNear(t, 0.5, 'crossing of a straight edge at radius 10', 0.002);
-    assert.equal(S.earCrossing(circle(), { x: 50, y: 50 }, { x: 60, y: 50 }, { x: 70, y: 50 }), 1);
-  });
-
   test('the outline is stroked only outside the head, from crossing to crossing over the tip', () => {
     const { ctx } = draw({ daze: true });
     const strokesOf4u = strokes(ctx, 4 * U);

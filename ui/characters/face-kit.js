@@ -2,6 +2,7 @@
 // their idle actions, blinks and knocking nod, and the small stroked and filled shapes their faces
 // are made of. Pure functions; every drawing step keeps its context settings to itself.
 import { TAU, fillInk } from '../draw-kit.js';
+import { BEAT } from '../muyu-beat.js';
 
 // ---- timing -------------------------------------------------------------------------------------
 
@@ -9,7 +10,6 @@ import { TAU, fillInk } from '../draw-kit.js';
 export const DAZE_LEAD = 0.7;
 export const BLINK_PERIOD = 4.3;
 export const BLINK_LENGTH = 0.13;
-export const KNOCK_BEAT = 1.1;
 const ENV_RISE = 0.12;
 const ENV_FALL = 0.22;
 const NOD_CENTRE = 0.34;
@@ -100,7 +100,7 @@ export function dazeAction(actions, stateAge, idleEpoch) {
 
 // The knocking pose: a nod right after each knock lands, and a turn toward the side glanced at.
 export function muyuAction(t, glance, glanceSide) {
-  const beat = wrap(finiteOr0(t) / KNOCK_BEAT, 1);
+  const beat = wrap(finiteOr0(t) / BEAT, 1);
   const bob = Math.exp(-(((beat - NOD_CENTRE) / NOD_WIDTH) ** 2));
   const peek = clamp01(finiteOr0(glance));
   const side = finiteOr0(glanceSide);

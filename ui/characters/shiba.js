@@ -1,12 +1,14 @@
 // The shiba: a tan dog with a big pear-shaped head that bulges at the cheeks, upright rounded ears, a
 // cream muzzle that runs down the chin into a white chest, and a face that plays small expressions
 // while the pet is idle. Every frame follows from the call's arguments; all that is kept between
-// frames is a detached drawing context for point-in-path tests and the paths that depend on the
-// size alone, built once.
+// frames are the paths that depend on the size alone, built once. Each drawing step takes the frame
+// object it draws in (`f`: the context, the colour set `C` and the measures w, h and u) and, after
+// it, what only that step needs.
 //
 // The face is decided as a set of expression values first (`shibaExpression`) and then drawn from
 // them (`shibaFace`), so every look is a handful of numbers rather than a drawing of its own.
-import { TAU, blob, blobPath, blobShape } from '../draw-kit.js';
+import { TAU, blob, blobPath, blobPoints, blobShape, fillInkPath } from '../draw-kit.js';
+import { cubicPoints, grown, insideConvex, polygonPath, quadCrossing, quadPoints, quadSplit, shapeCache } from '../path-kit.js';
 import {
   GLANCE_THRESHOLD,
   SWEAT_MIN,
@@ -72,20 +74,8 @@ export function shibaHeadShape(yOff, rx, ry, seed) {
   return headGeometry(yOff, rx, ry, seed).path;
 }
 
-// Paths that depend on the size alone are built once per size and reused: every point of a path
-// costs a call into the canvas, far more than the arithmetic behind it. The cache changes nothing
-// that is drawn; it is emptied when it grows past a handful of sizes.
-const shapes = new Map();
-
-function cached(key, make) {
-  let v = shapes.get(key);
-  if (v === undefined) {
-    if (shapes.size >= 64) shapes.clear();
-    v = make();
-    shapes.set(key, v);
-  }
-  return v;
-}
+// Paths that depend on the size alone are built once per size and reused.
+const cached = shapeCache();
 
 // The head outline's points (the last on top of the first) and its path.
 function headGeometry(yOff, rx, ry, seed) {
@@ -96,79 +86,7 @@ function headGeometry(yOff, rx, ry, seed) {
   });
 }
 
-function inkShape(ctx, path, fill, lw, ink) {
-  ctx.save();
-  ctx.fillStyle = fill;
-  ctx.fill(path);
-  ctx.strokeStyle = ink;
-  ctx.lineWidth = lw;
-  ctx.lineJoin = 'round';
-  ctx.stroke(path);
-  ctx.restore();
-}
-
 // ---- ears ---------------------------------------------------------------------------------------
-
-// A detached context with the identity transform: a canvas's point-in-path test runs the path
-// through the current transform but not the point, so the head path and the ear points, both in
-// head-frame units, are compared here rather than on the drawing context.
-let probeCtx = null;
-
-function probe() {
-  if (probeCtx) return probeCtx;
-  if (typeof document !== 'undefined' && typeof document.createElement === 'function') {
-    probeCtx = document.createElement('canvas').getContext('2d');
-  } else if (typeof OffscreenCanvas === 'function') {
-    probeCtx = new OffscreenCanvas(1, 1).getContext('2d');
-  }
-  return probeCtx;
-}
-
-function pointInHead(head, x, y) {
-  return probe().isPointInPath(head, x, y);
-}
-
-function quadAt(p0, p1, p2, t) {
-  const s = 1 - t;
-  return { x: s * s * p0.x + 2 * s * t * p1.x + t * t * p2.x, y: s * s * p0.y + 2 * s * t * p1.y + t * t * p2.y };
-}
-
-// Splits the quadratic p0 → p1 → p2 at t: the first part is p0 → q0 → end, the second end → q1 → p2.
-export function quadSplit(p0, p1, p2, t) {
-  const q0 = { x: p0.x + (p1.x - p0.x) * t, y: p0.y + (p1.y - p0.y) * t };
-  const q1 = { x: p1.x + (p2.x - p1.x) * t, y: p1.y + (p2.y - p1.y) * t };
-  return { q0, q1, end: { x: q0.x + (q1.x - q0.x) * t, y: q0.y + (q1.y - q0.y) * t } };
-}
-
-const CROSSING_STEPS = 24;
-const CROSSING_BISECTIONS = 8;
-
-// Where the quadratic p0 → p1 → p2 (p0 at the ear's tip end) first crosses the head outline, as a
-// curve parameter; 1 when it never does.
-export function earCrossing(head, p0, p1, p2) {
-  const inside = (t) => {
-    const p = quadAt(p0, p1, p2, t);
-    return pointInHead(head, p.x, p.y);
-  };
-  let prevT = 0;
-  let prev = inside(0);
-  for (let i = 1; i <= CROSSING_STEPS; i += 1) {
-    const t = i / CROSSING_STEPS;
-    const here = inside(t);
-    if (here !== prev) {
-      let lo = prevT;
-      let hi = t;
-      for (let j = 0; j < CROSSING_BISECTIONS; j += 1) {
-        const mid = (lo + hi) / 2;
-        if (inside(mid) === prev) lo = mid;
-        else hi = mid;
-      }
-      return (lo + hi) / 2;
-    }
-    prevT = t;
-  }
-  return 1;
-}
 
 const pt = (x, y) => ({ x, y });
 
@@ -220,8 +138,8 @@ function earPaths(w, h, u, tipY, earDx, head) {
     fur.quadraticCurveTo(E.outerCtrl.x, E.outerCtrl.y, E.outerBase.x, E.outerBase.y);
     fur.quadraticCurveTo(E.rootCtrl.x, E.rootCtrl.y, E.innerBase.x, E.innerBase.y);
     fur.closePath();
-    const outer = quadSplit(E.tipOuter, E.outerCtrl, E.outerBase, earCrossing(head, E.tipOuter, E.outerCtrl, E.outerBase));
-    const inner = quadSplit(E.tipInner, E.innerCtrl, E.innerBase, earCrossing(head, E.tipInner, E.innerCtrl, E.innerBase));
+    const outer = quadSplit(E.tipOuter, E.outerCtrl, E.outerBase, quadCrossing(head, E.tipOuter, E.outerCtrl, E.outerBase));
+    const inner = quadSplit(E.tipInner, E.innerCtrl, E.innerBase, quadCrossing(head, E.tipInner, E.innerCtrl, E.innerBase));
     outline.moveTo(outer.end.x, outer.end.y);
     outline.quadraticCurveTo(outer.q0.x, outer.q0.y, E.tipOuter.x, E.tipOuter.y);
     outline.quadraticCurveTo(E.tipCtrl.x, E.tipCtrl.y, E.tipInner.x, E.tipInner.y);
@@ -247,9 +165,10 @@ function earPaths(w, h, u, tipY, earDx, head) {
   return { fur, outline, region, inner };
 }
 
-// Both ears, drawn over the head.
-function shibaEars(ctx, C, w, h, u, tipY, head, headKey, earDx) {
-  const E = cached(`ears ${headKey} ${u} ${tipY} ${earDx}`, () => earPaths(w, h, u, tipY, earDx, head));
+// Both ears, drawn over the head outline `geometry`, their tips at height tipY, the right one
+// shifted by earDx.
+function shibaEars({ ctx, C, w, h, u }, { geometry, tipY, earDx }) {
+  const E = cached(`ears ${geometry.key} ${u} ${tipY} ${earDx}`, () => earPaths(w, h, u, tipY, earDx, geometry.path));
   ctx.save();
   ctx.fillStyle = C.body;
   ctx.fill(E.fur);
@@ -285,67 +204,6 @@ export function earFlickDx(w, act) {
 
 const DESK_EDGE = 0.635;
 
-function polygonPath(points) {
-  const path = new Path2D();
-  points.forEach((p, i) => (i === 0 ? path.moveTo(p.x, p.y) : path.lineTo(p.x, p.y)));
-  path.closePath();
-  return path;
-}
-
-// The part of polygon `subject` inside the convex polygon `convex`, cut edge by edge. Filling it
-// paints what filling `subject` under a clip to `convex` would, without the clip's mask.
-function insideConvex(subject, convex) {
-  let area = 0;
-  convex.forEach((a, i) => {
-    const b = convex[(i + 1) % convex.length];
-    area += a.x * b.y - b.x * a.y;
-  });
-  const turn = Math.sign(area);
-  let out = subject;
-  convex.forEach((a, i) => {
-    const b = convex[(i + 1) % convex.length];
-    const side = (p) => turn * ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x));
-    const src = out;
-    out = [];
-    src.forEach((p, j) => {
-      const q = src[(j + 1) % src.length];
-      const sp = side(p);
-      const sq = side(q);
-      if (sp >= 0) out.push(p);
-      if (sp >= 0 !== sq >= 0) {
-        const t = sp / (sp - sq);
-        out.push({ x: p.x + (q.x - p.x) * t, y: p.y + (q.y - p.y) * t });
-      }
-    });
-  });
-  return out;
-}
-
-// The points of one of the drawing kit's wobbly ellipses, exactly as the kit traces them.
-function blobPoints(x, y, rx, ry, rot, seed) {
-  const points = [];
-  const add = (px, py) => points.push({ x: px, y: py });
-  blobPath({ beginPath() {}, moveTo: add, lineTo: add, closePath() {} }, x, y, rx, ry, rot, seed);
-  points.pop(); // the last point repeats the first
-  return points;
-}
-
-// The closed outline moved outward by d along its normals (the outline runs clockwise on screen,
-// so the outward normal of a step (dx, dy) is (dy, -dx)).
-function grown(outline, d) {
-  const n = outline.length - 1; // the last point repeats the first
-  const out = [];
-  for (let i = 0; i < n; i += 1) {
-    const prev = outline[(i + n - 1) % n];
-    const next = outline[(i + 1) % n];
-    const tx = next.x - prev.x;
-    const ty = next.y - prev.y;
-    const len = Math.hypot(tx, ty) || 1;
-    out.push({ x: outline[i].x + (ty / len) * d, y: outline[i].y - (tx / len) * d });
-  }
-  return out;
-}
-
 // Where the body lies behind the head above the desk, the head's outline is painted over with fur
 // so head and body read as one piece, and a white strip under the chin joins muzzle and chest.
 // The clip is the body's outline as the renderer drew it and the scene above the desk edge, set in
@@ -353,7 +211,7 @@ function grown(outline, d) {
 // grown by half the width of a 5.6u line along its outline, filled: inside the head there is only
 // fur at this point, so it paints what stroking the outline 5.6u wide would, at a fraction of the
 // cost of a wide stroke.
-function drawNeck(ctx, C, w, h, u, geometry, headAt, body) {
+function drawNeck({ ctx, C, w, h, u, headAt, body }, geometry) {
   const fur = cached(`fur ${geometry.key} ${u}`, () => polygonPath(grown(geometry.points, 2.8 * u)));
   const strip = cached(`strip ${w} ${h}`, () => blobShape(0, 0.205 * h, 0.09 * w, 0.04 * h, 0, 7.3));
   // The fur's and the strip's points in scene units around the head's centre: when the lowest of
@@ -599,23 +457,6 @@ export function shibaExpression(o) {
 
 // ---- face: drawing ------------------------------------------------------------------------------
 
-function quadPoints(p0, p1, p2, n) {
-  const out = [];
-  for (let i = 0; i <= n; i += 1) out.push(quadAt(p0, p1, p2, i / n));
-  return out;
-}
-
-function cubicPoints(p0, p1, p2, p3, n) {
-  const out = [];
-  for (let i = 0; i <= n; i += 1) {
-    const t = i / n;
-    const s = 1 - t;
-    const k = [s * s * s, 3 * s * s * t, 3 * s * t * t, t * t * t];
-    out.push({ x: k[0] * p0.x + k[1] * p1.x + k[2] * p2.x + k[3] * p3.x, y: k[0] * p0.y + k[1] * p1.y + k[2] * p2.y + k[3] * p3.y });
-  }
-  return out;
-}
-
 // The muzzle's region: below an upper edge that sags gently between the cheeks (leaving tan fur
 // around the eyes), between x = ±0.208w, down to 0.30h. The edge is a cubic curve, a quadratic
 // and a cubic; below each of them lies a convex piece of the region.
@@ -630,7 +471,7 @@ function muzzlePieces(w, h) {
 }
 
 // The white: the inner head outline within the muzzle's region, cut once per size.
-function drawMuzzle(ctx, C, w, h, seed) {
+function drawMuzzle({ ctx, C, w, h }, seed) {
   const muzzle = cached(`muzzle ${w} ${h} ${seed}`, () => {
     const inner = shibaHeadPoints(0.004 * h, 0.212 * w * 1.06 * 0.958 * 0.9, 0.2 * h * 0.99 * 0.955, seed).slice(0, -1);
     const path = new Path2D();
@@ -662,8 +503,8 @@ export function pupilOffset(ax, ay, pr, gx, gy, shift, lift) {
   return { x: clamp(gx + shift * m, -m, m), y: clamp(gy + lift * 0.5 * ay, -0.5 * ay, 0.5 * ay) };
 }
 
-// An open eye's ellipse and its pupil, at eye centre (ex, ey).
-function openEyeGeometry(w, h, ex, ey, sx, P, o) {
+// An open eye's ellipse and its pupil, at eye centre (ex, ey) on side sx.
+function openEyeGeometry({ w, h }, P, o, { ex, ey, sx }) {
   const ry = Math.max(0, EYE_RY * h * P.ryScale);
   const pb = Math.min(PUPIL_R * w * (1 - 0.3 * P.pupilShrink), 0.88 * ry);
   const tall = P.eyeStyle === 'tall';
@@ -676,7 +517,7 @@ function openEyeGeometry(w, h, ex, ey, sx, P, o) {
 
 // The open eyes: whites, then pupils and glints clipped to the whites, then the rims last so that
 // no pupil covers one. The eyes do not overlap, so they share one clip.
-function openEyes(ctx, C, w, u, eyes, P) {
+function openEyes({ ctx, C, w, u }, P, eyes) {
   const key = eyes.map((g) => `${g.ex} ${g.ey} ${g.ax} ${g.ay} ${g.rot}`).join(' ');
   const path = cached(`whites ${key}`, () => {
     const p = new Path2D();
@@ -718,7 +559,7 @@ function openEyes(ctx, C, w, u, eyes, P) {
   ctx.restore();
 }
 
-function slitEye(ctx, C, w, h, u, ex, ey, sx, P) {
+function slitEye({ ctx, C, w, h, u }, P, { ex, ey, sx }) {
   const ry = h * (0.005 + 0.011 * P.slitAmt);
   ctx.save();
   blob(ctx, ex, ey, 1.02 * EYE_RX * w, ry, sx * 0.1, sx < 0 ? 3.1 : 4.7, C.muzzle, 2.6 * u, C.ink);
@@ -731,7 +572,8 @@ function eyeMode(P, sx) {
   return (sx < 0 ? P.modeL : P.modeR) ?? P.mode;
 }
 
-function drawEyes(ctx, C, w, h, u, P, o) {
+function drawEyes(f, P, o) {
+  const { ctx, C, w, h, u } = f;
   const open = [];
   for (const sx of SIDES) {
     const ex = sx * EYE_X * w;
@@ -744,19 +586,19 @@ function drawEyes(ctx, C, w, h, u, P, o) {
         strokeQuad(ctx, C.ink, 3.4 * u, ex - 0.03 * w, ey + 0.009 * h, ex, ey - 0.023 * h, ex + 0.03 * w, ey + 0.009 * h);
         break;
       case 'slit':
-        slitEye(ctx, C, w, h, u, ex, ey, sx, P);
+        slitEye(f, P, { ex, ey, sx });
         break;
       default:
-        open.push(openEyeGeometry(w, h, ex, ey, sx, P, o));
+        open.push(openEyeGeometry(f, P, o, { ex, ey, sx }));
     }
   }
-  if (open.length > 0) openEyes(ctx, C, w, u, open, P);
+  if (open.length > 0) openEyes(f, P, open);
 }
 
 const BROW_MIN = 0.02;
 
 // Both brows hang on the eye's unscaled height, so a narrowed eye does not pull them down.
-function drawBrows(ctx, C, w, h, u, P) {
+function drawBrows({ ctx, C, w, h, u }, P) {
   const by = (EYE_Y - EYE_RY - 0.012) * h;
   for (const sx of SIDES) {
     const bx = sx * EYE_X * w;
@@ -787,7 +629,7 @@ function nosePaths(w, h) {
 }
 
 // The nose with its highlight, and the line from the nose down to the mouth.
-function drawNose(ctx, C, w, h, u) {
+function drawNose({ ctx, C, w, h, u }) {
   const N = cached(`nose ${w} ${h}`, () => nosePaths(w, h));
   ctx.save();
   ctx.fillStyle = C.nose;
@@ -802,7 +644,7 @@ function drawNose(ctx, C, w, h, u) {
 }
 
 // Fills the closed shape that `trace` builds, paints `inside` clipped to it, then outlines it.
-function filledMouth(ctx, C, lw, fill, trace, inside) {
+function filledMouth({ ctx, C }, lw, fill, trace, inside) {
   ctx.save();
   ctx.beginPath();
   trace();
@@ -818,30 +660,32 @@ function filledMouth(ctx, C, lw, fill, trace, inside) {
 }
 
 const MOUTHS = {
-  w(ctx, C, w, h, u, my) {
+  w({ ctx, C, w, h, u }, P, my) {
     strokeTraced(ctx, C.ink, 2.8 * u, () => {
       ctx.moveTo(-0.043 * w, my);
       ctx.quadraticCurveTo(-0.021 * w, my + 0.018 * h, 0, my);
       ctx.quadraticCurveTo(0.021 * w, my + 0.018 * h, 0.043 * w, my);
     });
   },
-  smirk(ctx, C, w, h, u, my, P) {
+  smirk({ ctx, C, w, h, u }, P, my) {
     const e = (sx) => (sx === P.mouthSide ? -0.011 * h : 0.004 * h);
     strokeQuad(ctx, C.ink, 2.8 * u, -0.043 * w, my + e(-1), 0, my + 0.011 * h, 0.043 * w, my + e(1));
   },
-  tight(ctx, C, w, h, u, my) {
+  tight({ ctx, C, w, h, u }, P, my) {
     strokeQuad(ctx, C.ink, 2.8 * u, -0.029 * w, my + 0.001 * h, 0, my + 0.008 * h, 0.029 * w, my + 0.001 * h);
   },
-  open(ctx, C, w, h, u, my, P) {
+  open(f, P, my) {
+    const { ctx, C, w, h, u } = f;
     const a = w * (0.018 + 0.016 * P.openMouth);
     const b = h * (0.012 + 0.018 * P.openMouth);
     const cy = my + 0.01 * h;
-    filledMouth(ctx, C, 2.4 * u, C.mouth, () => blobPath(ctx, 0, cy, a, b, 0, 7.1), () => {
+    filledMouth(f, 2.4 * u, C.mouth, () => blobPath(ctx, 0, cy, a, b, 0, 7.1), () => {
       blobPath(ctx, 0, cy + 0.55 * b, 0.7 * a, 0.55 * b, 0, 3.9);
       fillWith(ctx, C.tongue);
     });
   },
-  grin(ctx, C, w, h, u, my, P) {
+  grin(f, P, my) {
+    const { ctx, C, w, h, u } = f;
     const gw = 0.04 * w;
     const gh = h * (0.014 + 0.008 * P.openMouth);
     const trace = () => {
@@ -851,16 +695,17 @@ const MOUTHS = {
       ctx.quadraticCurveTo(-0.85 * gw, my + gh, -gw, my);
       ctx.closePath();
     };
-    filledMouth(ctx, C, 2.4 * u, C.mouth, trace, () => {
+    filledMouth(f, 2.4 * u, C.mouth, trace, () => {
       ctx.fillStyle = C.muzzle;
       ctx.fillRect(-gw, my - 0.005 * h, 2 * gw, 0.48 * gh);
     });
   },
-  tongue(ctx, C, w, h, u, my, P) {
+  tongue(f, P, my) {
+    const { ctx, C, w, h, u } = f;
     strokeQuad(ctx, C.ink, 2.8 * u, -0.034 * w, my + 0.003 * h, 0, my + 0.013 * h, 0.034 * w, my + 0.001 * h);
     const tx = P.mouthSide * 0.018 * w;
     const tr = 0.014 * w * (0.35 + 0.65 * P.env);
-    filledMouth(ctx, C, 2.2 * u, C.tongue, () => {
+    filledMouth(f, 2.2 * u, C.tongue, () => {
       ctx.moveTo(tx - 0.85 * tr, my + 0.005 * h);
       ctx.quadraticCurveTo(tx + 1.15 * tr, my + 0.012 * h, tx + 0.75 * tr, my + 0.034 * h);
       ctx.quadraticCurveTo(tx - 0.15 * tr, my + 0.043 * h, tx - 0.85 * tr, my + 0.018 * h);
@@ -868,15 +713,17 @@ const MOUTHS = {
     });
     strokeQuad(ctx, 'rgba(140, 60, 60, 0.45)', 1.4 * u, tx, my + 0.014 * h, tx + 0.18 * tr, my + 0.026 * h, tx, my + 0.034 * h);
   },
-  pout(ctx, C, w, h, u, my) {
+  pout(f, P, my) {
+    const { ctx, C, w, h, u } = f;
     const r = 0.0115 * w;
-    filledMouth(ctx, C, 2 * u, C.tongue, () => ctx.ellipse(0, my + 0.007 * h, r, 0.8 * r, 0, 0, TAU));
+    filledMouth(f, 2 * u, C.tongue, () => ctx.ellipse(0, my + 0.007 * h, r, 0.8 * r, 0, 0, TAU));
   },
 };
 
 // Draws the face for one frame in the scaled head frame: muzzle, blush, eyes, brows, nose,
 // mouth, sweat and the chin dot.
-export function shibaFace(ctx, C, w, h, u, options) {
+export function shibaFace(f, options) {
+  const { ctx, C, w, h, u } = f;
   const o = {
     ...options,
     gazeX: finiteOr0(options.gazeX),
@@ -886,17 +733,17 @@ export function shibaFace(ctx, C, w, h, u, options) {
   const P = shibaExpression(o);
   const my = MOUTH_Y * h;
   ctx.save();
-  drawMuzzle(ctx, C, w, h, o.seed);
+  drawMuzzle(f, o.seed);
   if (P.blush > 0.01) {
     for (const sx of SIDES) {
       blobPath(ctx, sx * 0.135 * w, 0.03 * h, 0.026 * w, 0.011 * h, 0, 4.2);
       fillWith(ctx, rgba(228, 120, 110, 0.22 * P.blush));
     }
   }
-  drawEyes(ctx, C, w, h, u, P, o);
-  drawBrows(ctx, C, w, h, u, P);
-  drawNose(ctx, C, w, h, u);
-  (MOUTHS[P.mouth] ?? MOUTHS.w)(ctx, C, w, h, u, my, P);
+  drawEyes(f, P, o);
+  drawBrows(f, P);
+  drawNose(f);
+  (MOUTHS[P.mouth] ?? MOUTHS.w)(f, P, my);
   if (P.sweat > SWEAT_MIN) sweatDrop(ctx, 0.196 * w, -0.072 * h, w * (0.006 + 0.006 * P.sweat), C.ink, 1.8 * u);
   disc(ctx, 0, my + 0.021 * h, 1.2 * u, C.ink);
   ctx.restore();
@@ -904,6 +751,7 @@ export function shibaFace(ctx, C, w, h, u, options) {
 
 // ---- the module's hooks -------------------------------------------------------------------------
 
+// The head info is the frame every step draws in.
 function drawHead(info) {
   const { ctx, w, h, u, rx, ry, C } = info;
   const muyu = !!info.muyu;
@@ -914,13 +762,10 @@ function drawHead(info) {
   try {
     ctx.scale(HEAD_SCALE_X, HEAD_SCALE_Y);
     const geometry = headGeometry(0.004 * h, 1.06 * rx, 0.99 * ry, HEAD_SEED);
-    const head = geometry.path;
-    inkShape(ctx, head, C.body, 3.8 * u, C.ink);
-    const tipY = earTipY(h, muyu, daze, p.intensity, act);
-    const earDx = earFlickDx(w, act);
-    shibaEars(ctx, C, w, h, u, tipY, head, geometry.key, earDx);
-    if (info.headAt && info.body && info.body.path) drawNeck(ctx, C, w, h, u, geometry, info.headAt, info.body);
-    shibaFace(ctx, C, w, h, u, {
+    fillInkPath(ctx, geometry.path, C.body, 3.8 * u, C.ink);
+    shibaEars(info, { geometry, tipY: earTipY(h, muyu, daze, p.intensity, act), earDx: earFlickDx(w, act) });
+    if (info.headAt && info.body && info.body.path) drawNeck(info, geometry);
+    shibaFace(info, {
       busy: !muyu && !daze,
       muyu,
       glance: finiteOr0(info.glance),
@@ -940,15 +785,15 @@ function drawHead(info) {
 // The calm face with open eyes at card size; no neck and no chest.
 function drawPortrait(info) {
   const { ctx, cx, cy, S, u, C } = info;
-  const lw = 0.62 * u;
+  const f = { ctx, C, w: S, h: S, u: 0.62 * u };
   ctx.save();
   try {
     ctx.translate(cx, cy);
     ctx.scale(1.5 * HEAD_SCALE_X, 1.5 * HEAD_SCALE_Y);
     const geometry = headGeometry(0.004 * S, 1.06 * 0.212 * S, 0.99 * 0.2 * S, HEAD_SEED);
-    inkShape(ctx, geometry.path, C.body, 3.8 * lw, C.ink);
-    shibaEars(ctx, C, S, S, lw, -0.258 * S, geometry.path, geometry.key, 0);
-    shibaFace(ctx, C, S, S, lw, {
+    fillInkPath(ctx, geometry.path, C.body, 3.8 * f.u, C.ink);
+    shibaEars(f, { geometry, tipY: -0.258 * S, earDx: 0 });
+    shibaFace(f, {
       busy: false,
       muyu: false,
       glance: 0,
