@@ -46,7 +46,7 @@ endfunction()
 
 function(nibblet_deployment out_var)
   cmake_parse_arguments(PARSE_ARGV 1 DEPLOY "" "NAME;FEEDBACK_URL;UPDATE_URL;REWARD_QR" "")
-  set(dir ${CMAKE_BINARY_DIR}/deployment/${DEPLOY_NAME})
+  set(dir ${PROJECT_BINARY_DIR}/deployment/${DEPLOY_NAME})
   nibblet_deployment_origin(feedback_origin "${DEPLOY_FEEDBACK_URL}" NIBBLET_FEEDBACK_URL)
   nibblet_deployment_origin(update_origin "${DEPLOY_UPDATE_URL}" NIBBLET_UPDATE_URL)
   set(origins ${feedback_origin} ${update_origin})

@@ -4,21 +4,21 @@
 include(GNUInstallDirs)
 
 set(NIBBLET_APP_ID com.nibblet.app)
-set(NIBBLET_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
+set(NIBBLET_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging/linux)
 
 install(TARGETS nibblet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${NIBBLET_PACKAGING_DIR}/${NIBBLET_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 foreach(size 16 24 32 48 64 128 256)
-  install(FILES ${CMAKE_SOURCE_DIR}/icons/${size}x${size}.png
+  install(FILES ${PROJECT_SOURCE_DIR}/icons/${size}x${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${NIBBLET_APP_ID}.png)
 endforeach()
 
 configure_file(${NIBBLET_PACKAGING_DIR}/${NIBBLET_APP_ID}.metainfo.xml.in
-               ${CMAKE_BINARY_DIR}/${NIBBLET_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/${NIBBLET_APP_ID}.metainfo.xml
+               ${PROJECT_BINARY_DIR}/${NIBBLET_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${NIBBLET_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_GENERATOR DEB)

@@ -14,14 +14,17 @@ run_packages=(
   xcompmgr
   # fonts: Latin and the Chinese texts of the pages
   fonts-dejavu-core fonts-wqy-microhei
+  # the Debian package (cpack -G DEB) that installs the pet: `file` finds the programs to strip and
+  # to read the dependencies of (dpkg-shlibdeps, in dpkg-dev, comes with build-essential)
+  file dpkg-dev
 )
 test_packages=(
   # unit tests, the formatting of the C++, the fuzz targets (clang with libFuzzer)
   libgtest-dev libgmock-dev clang-format clang libclang-rt-dev
   # end-to-end tests
   xdotool x11-utils xclip dbus-x11 at-spi2-core
-  # the Debian package: its dependencies (dpkg-shlibdeps) and the checks of its desktop files
-  dpkg-dev file desktop-file-utils appstream
+  # the checks of the Debian package's desktop files
+  desktop-file-utils appstream
   # page tests
   nodejs npm
   # the Windows code: cross compiler and wine

@@ -125,7 +125,8 @@ export async function startPetPage(env) {
     },
   };
 
-  // Subscriptions, one after the other; an event sent before its subscription stands is lost.
+  // Subscriptions, one after the other; an event sent before its subscription stands is lost,
+  // but a new pet://state listener hears the current state at once, so the first frame shows it.
   // After each event the frame clock checks whether the shown state now wants every refresh.
   for (const [name, handle] of Object.entries(handlers)) {
     await listen(name, (event) => {

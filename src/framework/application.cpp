@@ -27,6 +27,11 @@ AppBuilder& AppBuilder::log(LogHook hook) {
   return *this;
 }
 
+AppBuilder& AppBuilder::on_listen(ListenHook hook) {
+  hooks_.on_listen = std::move(hook);
+  return *this;
+}
+
 Result<App> AppBuilder::build(Context context) {
   auto runtime = std::make_shared<Runtime>(std::move(context), std::move(hooks_));
   Status initialised = runtime->initialise();

@@ -59,6 +59,13 @@ class AppBuilder {
 
   // Hears, on the main thread, what the framework decided about the display, one line at a time.
   AppBuilder& log(LogHook hook);
+
+  // Called on the main thread each time a page subscribes to an event, once the subscription
+  // stands, its answer is on the way and the events queued before it have gone out: what the hook
+  // sends to that window reaches the new listener after them (the page's bridge keeps an event
+  // that comes before the listener is in place).
+  AppBuilder& on_listen(ListenHook hook);
+
   // Initialises GTK and the web context on the calling thread, which must then call run().
   Result<App> build(Context context);
 

@@ -37,11 +37,20 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
   }
 
   const listeners = new Map();
+  // The program may send to a new listener as soon as it has subscribed it (the current value of
+  // what it listens to), possibly before the page has read the listener's id from the answer.
+  // While an answer is on its way, events for ids not known yet are kept, and handed to their
+  // listener, in order, when it is put in place.
+  let subscribing = 0;
+  let early = [];
+  function call(handler, message) {
+    try { handler(message); } catch (e) { console.error(e); }
+  }
   function deliver(event, payload, ids) {
     for (const id of ids) {
       const handler = listeners.get(id);
-      if (!handler) continue;
-      try { handler({ event, id, payload }); } catch (e) { console.error(e); }
+      if (handler) call(handler, { event, id, payload });
+      else if (subscribing > 0) early.push({ event, id, payload });
     }
     for (let i = 0; i < window.frames.length; i++) {
       try {
@@ -53,12 +62,24 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
 
   function listen(event, handler) {
     if (typeof handler !== 'function') return Promise.reject('listen: the handler must be a function');
+    subscribing += 1;
+    const settled = () => {
+      subscribing -= 1;
+      if (subscribing === 0) early = [];
+    };
     return send('op', 'event:listen', { event }).then((id) => {
       listeners.set(id, handler);
+      const missed = early.filter((message) => message.id === id);
+      early = early.filter((message) => message.id !== id);
+      settled();
+      for (const message of missed) call(handler, message);
       return () => {
         listeners.delete(id);
         return send('op', 'event:unlisten', { id });
       };
+    }, (e) => {
+      settled();
+      throw e;
     });
   }
 

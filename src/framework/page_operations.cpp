@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "framework/bridge_message.h"
+#include "framework/main_thread.h"
 #include "framework/runtime.h"
 #include "framework/web_window.h"
 
@@ -46,6 +47,13 @@ void Runtime::run_operation(WebWindow& window, const std::string& name, const Js
       return responder.reject("event:listen: invalid event name `" + event.value() + "`");
     }
     responder.resolve(window.add_listener(event.value()));
+    // Behind the answer and behind the events queued already, so that what the hook sends is the
+    // last the new listener hears of anything sent before it.
+    if (hooks_.on_listen) {
+      main_thread::post([self = shared_from_this(), label = window.label(), event = event.value()] {
+        self->hooks_.on_listen(*self->handle(), label, event);
+      });
+    }
   } else if (name == "event:unlisten") {
     const auto id = args.find("id");
     if (id == args.end() || !id->is_number_unsigned()) {

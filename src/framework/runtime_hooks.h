@@ -13,12 +13,16 @@ namespace nibblet::framework {
 
 using SetupHook = std::function<Status(AppHandle& app)>;
 using LogHook = std::function<void(std::string_view line)>;
+// A page of the window `label` has just subscribed to `event`; runs on the main thread.
+using ListenHook =
+    std::function<void(AppHandle& app, std::string_view label, std::string_view event)>;
 
 struct RuntimeHooks {
   std::shared_ptr<void> managed_state;
   CommandHandler command_handler;
   SetupHook setup;
   LogHook log;
+  ListenHook on_listen;
 };
 
 }  // namespace nibblet::framework

@@ -5,6 +5,7 @@
 
 #include "framework/bridge_script.h"
 #include "framework/main_thread.h"
+#include "framework/physical_position.h"
 #include "framework/runtime.h"
 #include "framework/wheel_notch.h"
 #include "framework/window_transparency.h"
@@ -204,6 +205,7 @@ void WebWindow::lock_size(int width, int height) {
 Status WebWindow::apply_logical_position(int x, int y) {
   // GTK moves a mapped window at once, so a position read right after this sees it.
   gtk_window_move(GTK_WINDOW(window_), x, y);
+  exact_position_.reset();
   return Status::success();
 }
 
@@ -215,8 +217,9 @@ Status WebWindow::set_position(LogicalPosition position) {
 
 Status WebWindow::set_position(PhysicalPosition position) {
   return request([position](WebWindow& w) {
-    const double scale = gtk_widget_get_scale_factor(w.window_);
-    return w.apply_logical_position(to_int(position.x / scale), to_int(position.y / scale));
+    move_to_physical(GTK_WINDOW(w.window_), position);
+    w.exact_position_ = position;
+    return Status::success();
   });
 }
 
@@ -224,8 +227,7 @@ PhysicalPosition WebWindow::physical_position_now() {
   int x = 0;
   int y = 0;
   gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
-  const int scale = gtk_widget_get_scale_factor(window_);
-  return PhysicalPosition{x * scale, y * scale};
+  return physical_for({x, y}, gtk_widget_get_scale_factor(window_), exact_position_);
 }
 
 Result<PhysicalPosition> WebWindow::outer_position() {

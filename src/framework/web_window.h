@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitUserContentManager* content_manager_ = nullptr;
   std::atomic<bool> destroyed_{false};
   std::shared_ptr<WebWindow> self_;  // keeps the window while GTK holds it
+
+  // Where set_position(PhysicalPosition) put the window, finer than GTK's logical pixels.
+  std::optional<PhysicalPosition> exact_position_;
 
   std::map<uint64_t, std::string> listeners_;
   uint32_t last_press_time_ = GDK_CURRENT_TIME;

@@ -64,6 +64,10 @@ int app_main(int, char**, const ContextAdjustment& adjust_context) {
   builder.manage(std::make_shared<AppState>(path, config))
       .invoke_handler(command_dispatcher)
       .log([](std::string_view line) { append_debug_log(line); })
+      // A page that subscribes late still starts from the pet's current state.
+      .on_listen([](framework::AppHandle& handle, std::string_view label, std::string_view event) {
+        handle.state<AppState>().state_machine->on_page_listen(label, event);
+      })
       .setup([open_settings_event](framework::AppHandle& handle) {
         return setup_app(handle, open_settings_event);
       });

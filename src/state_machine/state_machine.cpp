@@ -13,6 +13,7 @@ using namespace std::chrono_literals;
 constexpr auto kTickPeriod = 100ms;
 constexpr auto kDazeAfter = 400ms;
 constexpr uint32_t kTicksPerPositionSave = 100;
+constexpr std::string_view kStateEvent = "pet://state";
 
 }  // namespace
 
@@ -70,9 +71,21 @@ void StateMachine::set_state(PetState state) {
   std::lock_guard lock(current_state_lock_);
   if (current_state_ == static_cast<uint8_t>(state)) return;
   current_state_ = static_cast<uint8_t>(state);
-  // Sent under the lock so that events leave in the order the state changed.
+  send_state_locked(state);
+}
+
+void StateMachine::on_page_listen(std::string_view label, std::string_view event) {
+  if (label != kPetWindowLabel || event != kStateEvent) return;
+  std::lock_guard lock(current_state_lock_);
+  if (current_state_ > static_cast<uint8_t>(PetState::kMuyu)) return;
+  // Under the lock: a change made meanwhile is sent after this, so the page ends on the state
+  // stored last.
+  send_state_locked(static_cast<PetState>(current_state_));
+}
+
+void StateMachine::send_state_locked(PetState state) {
   if (framework::AppHandlePtr app = app_handle()) {
-    (void)app->emit_to(kPetWindowLabel, "pet://state", {{"state", pet_state_name(state)}});
+    (void)app->emit_to(kPetWindowLabel, kStateEvent, {{"state", pet_state_name(state)}});
   }
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/sleeper.h"
 #include "framework/app_handle.h"
@@ -52,6 +53,11 @@ class StateMachine {
   // Stores the state; sends pet://state to `main` only when it changed and a handle is attached.
   void set_state(PetState state);
 
+  // A page of the window `label` has just subscribed to `event` (the framework's listen hook): a
+  // new pet://state listener of the pet window hears the stored state at once, instead of only
+  // the changes after it. Nothing while no state is set or no handle is attached.
+  void on_page_listen(std::string_view label, std::string_view event);
+
   // "state={} ms_since_input={} listener_ok={}"
   std::string status_line();
 
@@ -68,6 +74,10 @@ class StateMachine {
   std::chrono::nanoseconds since_last_input();
 
   static constexpr uint8_t kStateUnset = 255;
+
+  // Sends the state to `main`; the caller holds current_state_lock_, so that events leave in the
+  // order the state changed.
+  void send_state_locked(PetState state);
 
   friend void start_state_ticker(std::shared_ptr<StateMachine>, framework::AppHandlePtr,
                                  TickerHooks);

@@ -7,10 +7,15 @@ e2e_write_config '{"idle_timeout_secs": 3}'
 export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main"
 e2e_start "$NIBBLET_E2E_BIN"
 wait_for_log "probe\[main\]: listening" 20
+# Idle first, so that the first key is a change of state; the pointer is moved out of the way
+# before, and the log is marked only once the move has had its effect: its pet://mouse, then the
+# daze and muyu that follow its input (a tick that read the time just before the move may still
+# send a muyu after the move's pet://mouse; the move's own idle ends with daze then muyu).
 xdotool mousemove 10 10
-# Idle first, so that the first key is a change of state.
-wait_for_log 'pet://state \{"state":"muyu"\}' 10
-mark=$(wc -l < "$E2E_LOG")
+wait_for_log 'probe\[main\]: pet://mouse ' 10
+moved=$(grep -n 'probe\[main\]: pet://mouse ' "$E2E_LOG" | head -n 1 | cut -d: -f1)
+wait_for_probe_states "$((moved - 1))" '(.* )?daze muyu' 15
+mark=$(log_length)
 
 # Names of the keys, whatever window has the focus (none here: the keys go to the root).
 xdotool key a Return space shift+1 Left Control_L BackSpace F5 Up z 9
@@ -20,12 +25,7 @@ got=$(grep -o 'probe\[main\]: pet://key {"key":"[^"]*"}' "$E2E_LOG" | sed 's/.*"
 [ "$got" = "$want" ] || fail "keys arrived as '$got', wanted '$want'"
 
 # The state went busy on the first key; with no more input it turns daze, then muyu after 3 s.
-for i in $(seq 1 80); do
-  states=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -o 'pet://state {"state":"[a-z]*"}' | sed 's/.*:"\([a-z]*\)"}/\1/' | xargs)
-  [ "$states" = "busy daze muyu" ] && break
-  sleep 0.1
-done
-[ "$states" = "busy daze muyu" ] || fail "states after the keys: '$states', wanted 'busy daze muyu'"
+wait_for_probe_states "$mark" 'busy daze muyu' 8
 first_key=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://key ' | head -1 | cut -d: -f1)
 first_busy=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://state {"state":"busy"}' | head -1 | cut -d: -f1)
 [ "$first_busy" -lt "$first_key" ] || fail "busy was not sent before the first key"

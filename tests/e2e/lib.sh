@@ -81,6 +81,28 @@ wait_for_log() {
   fail "no log line matching '$pattern' within ${seconds}s"
 }
 
+# log_length: how many lines the debug log has (a mark for the helpers below).
+log_length() { wc -l < "$E2E_LOG"; }
+
+# probe_states_after MARK: the states that the probe page of the pet window logged after line
+# MARK of the debug log, in order, separated by spaces.
+probe_states_after() {
+  tail -n +"$(($1 + 1))" "$E2E_LOG" | grep -o 'probe\[main\]: pet://state {"state":"[a-z]*"}' \
+    | sed 's/.*:"\([a-z]*\)"}/\1/' | xargs
+}
+
+# wait_for_probe_states MARK REGEX SECONDS: waits until the states logged after line MARK match the
+# extended regex (anchored at both ends).
+wait_for_probe_states() {
+  local mark=$1 want=$2 seconds=${3:-10} i states=""
+  for i in $(seq 1 $((seconds * 10))); do
+    states=$(probe_states_after "$mark")
+    [[ $states =~ ^($want)$ ]] && return 0
+    sleep 0.1
+  done
+  fail "states after line $mark: '$states', wanted '$want' within ${seconds}s"
+}
+
 # count_log PATTERN: how many log lines match.
 count_log() { grep -Ec -- "$1" "$E2E_LOG" 2>/dev/null || true; }
 
@@ -202,6 +224,54 @@ next_dump() {
     sleep 0.1
   done
   fail "no whole frame dump within ${seconds}s"
+}
+
+# now_ns: the wall clock in nanoseconds (a mark for wait_for_dump_after).
+now_ns() { date +%s%N; }
+
+# wait_for_dump_after START_NS STATE SECONDS: waits for a frame dump whose status file says STATE
+# and whose last input came at START_NS or later: the dump shows what an input made at START_NS
+# caused, not a state from before it was handled.
+wait_for_dump_after() {
+  local start=$1 want=$2 seconds=${3:-10} status=$TMPDIR/nibblet_debug.txt i line written ms
+  for i in $(seq 1 $((seconds * 10))); do
+    line=$(head -n 1 "$status" 2>/dev/null || true)
+    written=$(stat -c %.9Y "$status" 2>/dev/null | tr -d .) || written=0
+    if [[ $line =~ ^state=$want\ ms_since_input=([0-9]+)\  ]]; then
+      ms=${BASH_REMATCH[1]}
+      [ $((ms * 1000000)) -le $((written - start)) ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "no frame dump in state $want after the input within ${seconds}s: $line"
+}
+
+# web_process: waits (10 s at most) until the program started last (E2E_PID) has its web process,
+# and prints its process id.
+web_process() {
+  local i web
+  for i in $(seq 1 1000); do
+    web=$(pgrep -P "$E2E_PID" -f WebKitWebProcess | head -n 1) && [ -n "$web" ] && echo "$web" && return 0
+    sleep 0.01
+  done
+  fail "no web process"
+}
+
+# start_x_sampler WINDOW FILE: writes the window's x to FILE, line after line, as often as it can
+# read it, until stop_x_sampler (or 3000 readings).
+start_x_sampler() {
+  : > "$2"
+  rm -f "$E2E_WORK/stop-sampling"
+  ( for i in $(seq 1 3000); do
+      [ -f "$E2E_WORK/stop-sampling" ] && break
+      xwininfo -id "$1" | awk '/Absolute upper-left X/{print $NF}'
+    done ) >> "$2" &
+  E2E_SAMPLER=$!
+  E2E_PIDS+=("$E2E_SAMPLER")
+}
+stop_x_sampler() {
+  touch "$E2E_WORK/stop-sampling"
+  wait "$E2E_SAMPLER"
 }
 
 # wait_for_file PATH SECONDS

@@ -66,15 +66,9 @@ wait_for_position "$win" 1035 555 10
 rest_x=1035
 next_dump "$E2E_ARTIFACTS/before-rest.png" 15
 [ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
-# The window's x, sampled until the test has seen what it needs (or 60 s at most).
+# The window's x, sampled until the test has seen what it needs.
 samples=$E2E_WORK/x-samples.txt
-: > "$samples"
-( for i in $(seq 1 3000); do
-    [ -f "$E2E_WORK/stop-sampling" ] && break
-    xwininfo -id "$win" | awk '/Absolute upper-left X/{print $NF}'
-  done ) >> "$samples" &
-sampler=$!
-E2E_PIDS+=("$sampler")
+start_x_sampler "$win" "$samples"
 xdotool key space
 # The bubble stays 5 s and a frame is dumped every 3 s, so one of the dumps after the key shows it.
 bubble_in_next_dumps "$E2E_ARTIFACTS/rest.png" 4 || fail "no rest bubble at the top of the frame"
@@ -85,8 +79,7 @@ done
 grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples" || fail "the window did not shake"
 # The shake ends where it began.
 wait_for_position "$win" "$rest_x" 555 10
-touch "$E2E_WORK/stop-sampling"
-wait "$sampler"
+stop_x_sampler
 [ "$(tail -n 1 "$samples")" = "$rest_x" ] || fail "the shake did not end where it began"
 wait_for_config usage_count 1000 6
 
@@ -98,7 +91,8 @@ wait_for_log "renderer created, model=classic" 20
 read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
 next_dump "$E2E_ARTIFACTS/before-click.png" 15
 [ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
-xdotool mousemove $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
+# --sync: the click goes out once the X server has the pointer over the pet.
+xdotool mousemove --sync $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
 xdotool click 1
 # The bubble stays 5 s and a frame is dumped every 3 s, so one of the two dumps after the click
 # shows it (the count is saved only 3 s after the click: it is checked afterwards).

@@ -11,12 +11,7 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "idle_timeout_secs": 12}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log 'window `main`: opaque background: no compositing manager' 20
-web=""
-for i in $(seq 1 100); do
-  web=$(pgrep -P "$E2E_PID" -f WebKitWebProcess | head -n 1) && [ -n "$web" ] && break
-  sleep 0.1
-done
-[ -n "$web" ] || fail "no web process"
+web=$(web_process)
 win=$(window_id "认真的团子")
 [ -n "$win" ] || fail "no pet window"
 read -r win_x win_y win_w win_h <<< "$(window_geometry "$win")"
@@ -72,8 +67,9 @@ shows_frame() {
 pixel_of() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # No compositing manager: the frame on an opaque paper-coloured background.
+keyed=$(now_ns)
 xdotool key a
-wait_for_state daze 10
+wait_for_dump_after "$keyed" daze 10
 same_moment opaque-daze daze
 [ "$(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)" = "250,246,240,255" ] \
   || fail "the window's corner is not the paper background: $(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)"
@@ -84,8 +80,9 @@ xcompmgr -n &
 E2E_PIDS+=("$!")
 compositor=$!
 wait_for_log 'window `main`: see-through: a compositing manager blends the window' 10
+keyed=$(now_ns)
 xdotool key b
-wait_for_state daze 10
+wait_for_dump_after "$keyed" daze 10
 same_moment daze daze
 desktop=$(pixel_of "$E2E_ARTIFACTS/daze-screen.png" 1 1)
 [ "$(convert "$E2E_ARTIFACTS/daze-screen.png" -format '%[pixel:p{1,1}]' info:)" != "srgb(250,246,240)" ] \

@@ -65,6 +65,24 @@ TEST_F(Nudge, SixMovesWithAPauseAfterEachThenBack) {
   EXPECT_EQ(pet_->current_outer_position().x, 100);
 }
 
+// On a monitor with scale factor 2 (and any other) the moves are 5 physical pixels, from a start
+// on an odd physical pixel too: asked for in physical pixels, never through a logical position.
+TEST_F(Nudge, AtAnyScaleTheMovesAreFivePhysicalPixels) {
+  for (const double scale : {1.0, 1.5, 2.0, 3.0}) {
+    pet_->clear_calls();
+    pet_->set_scale(scale);
+    pet_->set_outer_position({2071, 1111});
+    WindowNudge nudge([](std::chrono::milliseconds) {});
+    nudge.shake(pet_);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {2076, 1111}, {2066, 1111}, {2076, 1111}, {2066, 1111},
+        {2076, 1111}, {2066, 1111}, {2071, 1111}};
+    EXPECT_EQ(physical_moves(*pet_), expected) << scale;
+    EXPECT_TRUE(pet_->calls_named("set_position_logical").empty()) << scale;
+    EXPECT_EQ(pet_->current_outer_position().x, 2071) << scale;
+  }
+}
+
 TEST_F(Nudge, OneShakeAtATime) {
   nudge_->start(*app_);
   ASSERT_TRUE(sleeper_.wait_for_sleeps(1));

@@ -1,6 +1,7 @@
 // Pages and the program talking through hostBridge: commands, events and their failures.
 #include <gtest/gtest.h>
 
+#include "framework/bridge_script.h"
 #include "webview_harness.h"
 
 namespace nibblet::framework::testing {
@@ -143,6 +144,39 @@ TEST(Bridge, ListeningPageReceivesEventsWithSortedKeysAndMissesEarlierOnes) {
     return last && (*last)["text"] == R"({"i":3})" &&
            (*last)["all"] == Json({"test://late", "test://early", "test://early", "test://early"});
   }));
+}
+
+// What the listen hook sends to a new listener reaches it, in order, without any other send;
+// what was sent to that event before the subscription does not.
+TEST(Bridge, WhatTheListenHookSendsReachesTheNewListenerInOrder) {
+  ASSERT_TRUE(harness().app->emit_to("main", "test://greeted", Json{{"n", 0}}));
+  const Json outcome = run_in_page(*main_window(), "greeted",
+                                   "const got = [];"
+                                   "await hostBridge.listen('test://greeted', (e) => "
+                                   "got.push(e.payload));"
+                                   "for (let i = 0; i < 300 && got.length < 2; i++)"
+                                   "  await new Promise((r) => setTimeout(r, 10));"
+                                   "return got;");
+  EXPECT_EQ(outcome,
+            (Json{{"ok", true},
+                  {"value", {{{"label", "main"}, {"n", 1}}, {{"label", "main"}, {"n", 2}}}}}));
+}
+
+// An event for a listener whose subscription is still being answered is kept until the listener
+// is in place (the page cannot know the id yet: it is delivered to every id it might get).
+TEST(Bridge, AnEventBeforeTheListenAnswerIsKeptForItsListener) {
+  const std::string deliver = std::string("window.") + kBridgeDeliverObject + ".deliver";
+  const Json outcome = run_in_page(
+      *main_window(), "early",
+      "const got = [];"
+      "const listening = hostBridge.listen('test://early-kept', (e) => got.push(e.payload));"
+      "const ids = Array.from({length: 5000}, (_, i) => i + 1);"
+      "for (const n of [1, 2]) " +
+          deliver +
+          "('test://early-kept', {n}, ids);"
+          "await listening;"
+          "return got;");
+  EXPECT_EQ(outcome, (Json{{"ok", true}, {"value", {{{"n", 1}}, {{"n", 2}}}}}));
 }
 
 TEST(Bridge, EventsToNobodyAreDroppedAndBadNamesRefused) {

@@ -104,6 +104,13 @@ int main(int argc, char** argv) {
   auto app = AppBuilder()
                  .manage(state)
                  .invoke_handler(handle_command)
+                 // A new listener of test://greeted hears a greeting at once, twice.
+                 .on_listen([](AppHandle& handle, std::string_view label, std::string_view event) {
+                   if (event != "test://greeted") return;
+                   for (int n = 1; n <= 2; ++n) {
+                     (void)handle.emit_to(label, event, Json{{"label", label}, {"n", n}});
+                   }
+                 })
                  .setup([](AppHandle& handle) -> nibblet::Status {
                    harness().setup_calls++;
                    harness().main_existed_at_setup = handle.get_window("main") != nullptr;

@@ -233,6 +233,74 @@ TEST_F(StateMachineTest, ChangesFromManyThreadsAreSentInOrder) {
   for (size_t i = 1; i < states.size(); ++i) ASSERT_NE(states[i - 1], states[i]) << i;
 }
 
+// A page that subscribes after the state was sent hears the stored state at once; only the pet
+// window's pet://state listeners do, and only once a state is set.
+TEST_F(StateMachineTest, ANewStateListenerOfThePetWindowHearsTheStoredState) {
+  struct Case {
+    const char* label;
+    const char* event;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"main", "pet://state", {"daze"}},
+      {"settings", "pet://state", {}},
+      {"main", "pet://key", {}},
+      {"main", "pet://statex", {}},
+  };
+  machine().set_state(PetState::kDaze);
+  for (const Case& c : cases) {
+    app().clear_events();
+    machine().on_page_listen(c.label, c.event);
+    EXPECT_EQ(sent_states(), c.expected) << c.label << " " << c.event;
+  }
+  // The answer changes nothing: the next change is sent, a repeat is not.
+  app().clear_events();
+  machine().set_state(PetState::kDaze);
+  machine().set_state(PetState::kMuyu);
+  EXPECT_EQ(sent_states(), std::vector<std::string>{"muyu"});
+}
+
+TEST_F(StateMachineTest, AListenerBeforeAnyStateHearsNothingAndTheFirstStateStillCounts) {
+  machine().on_page_listen("main", "pet://state");
+  EXPECT_TRUE(sent_states().empty());
+  tick();
+  machine().on_page_listen("main", "pet://state");
+  EXPECT_EQ(sent_states(), (std::vector<std::string>{"busy", "busy"}));
+}
+
+TEST(StateMachine, AListenerBeforeAHandleIsAttachedHearsNothing) {
+  auto app = std::make_shared<FakeApp>();
+  StateMachine machine;
+  machine.set_state(PetState::kMuyu);
+  machine.on_page_listen("main", "pet://state");
+  machine.attach(unowned(app));
+  EXPECT_TRUE(app->events().empty());
+  machine.on_page_listen("main", "pet://state");
+  ASSERT_EQ(app->events_named("pet://state").size(), 1u);
+  EXPECT_EQ(app->events_named("pet://state")[0].payload, (framework::Json{{"state", "muyu"}}));
+}
+
+// The answer to a subscription and the changes made meanwhile leave in order: whatever the
+// interleaving, the last state sent is the one stored.
+TEST_F(StateMachineTest, AnAnswerToAListenerNeverOvertakesAChange) {
+  for (int round = 0; round < 50; ++round) {
+    app().clear_events();
+    std::atomic<bool> changing{true};
+    std::thread listener([&] {
+      while (changing) machine().on_page_listen("main", "pet://state");
+    });
+    std::thread changer([&] {
+      for (int i = 0; i < 300; ++i) set_state(static_cast<PetState>((i + round) % 3));
+      changing = false;
+    });
+    changer.join();
+    listener.join();
+    const std::vector<std::string> states = sent_states();
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(status_line().rfind("state=" + states.back() + " ", 0), 0u) << round;
+  }
+}
+
 TEST_F(StateMachineTest, StatusLineBeforeAnyTick) {
   EXPECT_EQ(status_line(), "state=none ms_since_input=0 listener_ok=true");
 }
