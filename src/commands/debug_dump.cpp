@@ -25,6 +25,13 @@ constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
   return lossy_utf8_from_utf16(std::u16string(native.begin(), native.end()));
 }
 
+// The page only sees a rejected call; the log says which file was refused, or why a write failed.
+Status write_dump_file(const fs::path& path, std::string_view bytes) {
+  Status written = platform::write_private_file(path, bytes);
+  if (!written) append_debug_log("debug_dump: " + written.error());
+  return written;
+}
+
 }  // namespace
 
 Result<std::string> debug_dump(std::string_view data_url, std::string_view status_line) {
@@ -38,13 +45,12 @@ Result<std::string> debug_dump(std::string_view data_url, std::string_view statu
 
   const fs::path folder = platform::temp_dir();
   const fs::path canvas_path = folder / "nibblet_canvas.png";
-  if (Status written = platform::write_private_file(canvas_path, png.value()); !written) {
+  if (Status written = write_dump_file(canvas_path, png.value()); !written) {
     return Error{written.error()};
   }
 
   const std::string status = std::string(status_line) + "\n" + unix_seconds_text();
-  if (Status written = platform::write_private_file(folder / "nibblet_debug.txt", status);
-      !written) {
+  if (Status written = write_dump_file(folder / "nibblet_debug.txt", status); !written) {
     return Error{written.error()};
   }
   return display_text(canvas_path.native());

@@ -13,7 +13,9 @@ namespace nibblet {
 inline constexpr size_t kMaxDumpDataUrlBytes = 64 * 1024 * 1024;
 
 // Decodes a "data:image/png;base64," URL into nibblet_canvas.png, writes nibblet_debug.txt
-// (`status_line`, line feed, Unix seconds) and answers the PNG file's full path.
+// (`status_line`, line feed, Unix seconds) and answers the PNG file's full path. A file that
+// cannot be written (or is refused: see platform::write_private_file) rejects the call with its
+// text, which the debug log also gets as "debug_dump: <text>".
 Result<std::string> debug_dump(std::string_view data_url, std::string_view status_line);
 
 }  // namespace nibblet

@@ -39,7 +39,9 @@ Status replace_file_synced(const std::filesystem::path& target,
 Status rewrite_file_in_place(const std::filesystem::path& target, std::string_view bytes);
 
 // Creates the regular file `path` with owner-only access, or replaces the content of the one
-// there; refuses a link at `path` and anything but a regular file.
+// there. Refuses anything but this user's own regular file with no other link (on Linux; on
+// Windows a link and anything but a regular file), with a text that says why and names the path:
+// "not a regular file: <path>", "not owned by this user: <path>", "has other links: <path>".
 Status write_private_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace nibblet::platform

@@ -20,12 +20,18 @@ struct GuardOutcome {
   bool second_copy = false;
   // The first copy's event; empty when it could not be created.
   std::unique_ptr<OpenSettingsEvent> event;
+  // Set when this copy runs without a guard because other users hold every name it could take;
+  // start-up says it once on the standard error stream and in the debug log.
+  std::string unguarded_notice;
 };
 
 // Takes the guard, or signals the copy that holds it. Reads no configuration.
 GuardOutcome take_single_instance_guard();
 
 #ifdef __linux__
+// How many abstract names the guard tries when the user has no private runtime folder.
+inline constexpr int kSingleInstanceNameAttempts = 16;
+
 // The abstract socket name (without its leading NUL) that the guard tries at `attempt`: the
 // user's and the desktop session's own.
 std::string single_instance_socket_name(int attempt);

@@ -21,12 +21,15 @@ unset NIBBLET_SIM_INPUT NIBBLET_AUTO_SETTINGS DBUS_SESSION_BUS_ADDRESS
 E2E_LOG=$TMPDIR/nibblet_debug.log
 E2E_CONFIG=$APPDATA/Nibblet/config.json
 E2E_PIDS=()
+E2E_OTHER_USER=""
 
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  cp "$E2E_LOG" "$E2E_ARTIFACTS/" 2>/dev/null || true
+  e2e_remove_other_user
+  # Only a regular file: a FIFO planted at the log's name would keep cp waiting.
+  [ ! -f "$E2E_LOG" ] || cp "$E2E_LOG" "$E2E_ARTIFACTS/" 2>/dev/null || true
   stop_private_xvfb
   rm -rf "$E2E_WORK"
 }
@@ -42,6 +45,35 @@ fail() {
 }
 
 source "$NIBBLET_SOURCE_DIR/tests/on_error.sh"
+
+# e2e_other_user: creates another local user for this test, named in E2E_OTHER_USER; it is removed
+# again when the test ends. Tests running side by side may hold the user database's lock a moment.
+e2e_other_user() {
+  local name="nbe2e$$" i
+  id "$name" > /dev/null 2>&1 && userdel "$name"
+  for i in $(seq 1 50); do
+    if useradd --system --no-create-home --user-group --shell /usr/sbin/nologin "$name" 2>/dev/null
+    then
+      E2E_OTHER_USER=$name
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "cannot create the user $name"
+}
+
+e2e_remove_other_user() {
+  local i
+  [ -n "$E2E_OTHER_USER" ] || return 0
+  for i in $(seq 1 50); do
+    userdel "$E2E_OTHER_USER" 2>/dev/null && break
+    sleep 0.2
+  done
+  E2E_OTHER_USER=""
+}
+
+# as_other_user COMMAND...: runs a command as E2E_OTHER_USER.
+as_other_user() { runuser -u "$E2E_OTHER_USER" -- "$@"; }
 
 # Starts the X server; extra arguments go to Xvfb.
 e2e_start_x() { start_private_xvfb "$@"; }

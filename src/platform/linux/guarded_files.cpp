@@ -8,34 +8,15 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/linux/fd.h"
+#include "platform/linux/own_file.h"
+
 namespace nibblet::platform {
 namespace {
 
 Error system_error(int code) {
   return Error{std::generic_category().message(code)};
 }
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now and reports a failed close, which on some file systems is a failed write.
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 bool is_regular(int fd) {
   struct stat info {};
@@ -142,10 +123,11 @@ Status rewrite_file_in_place(const std::filesystem::path& target, std::string_vi
 }
 
 Status write_private_file(const std::filesystem::path& path, std::string_view bytes) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | kNeverBlock, 0600));
-  if (!file.ok()) return system_error(errno);
-  // Truncated only once it is known to be a regular file: a device is never touched.
-  if (!is_regular(file.get())) return system_error(EINVAL);
+  OwnFile opened = open_own_file(path, 0);
+  if (opened.refusal) return Error{*opened.refusal};
+  if (opened.fd < 0) return system_error(opened.error);
+  // Truncated only once it is known to be our own regular file: nothing refused is touched.
+  Fd file(opened.fd);
   (void)fchmod(file.get(), 0600);  // an older copy of the file may have been readable by all
   if (ftruncate(file.get(), 0) != 0) return system_error(errno);
   if (int error = write_all(file.get(), bytes)) return system_error(error);

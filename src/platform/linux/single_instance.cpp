@@ -1,14 +1,22 @@
-// Linux guard: a listening unix socket in the abstract namespace, named after the user id and the
-// desktop session. Binding the name marks the first copy; a later copy's connection is the
-// open-settings signal. An abstract name lives in no folder and ends with its process, so nothing
-// that an old run or another user leaves on disk (a stale or planted lock file, a symlink, a
-// folder without write access) can open or hold the guard. Another user can bind a name first,
-// though, so both sides check the peer's user id: a copy skips a name held by someone else, and
-// the first copy ignores connections from other users.
+// Linux guard: a listening unix socket named after the desktop session. Binding it marks the first
+// copy; a later copy's connection is the open-settings signal.
+//
+// Where the user has a private runtime folder (XDG_RUNTIME_DIR: a folder of the user's own, mode
+// 0700, not a link) the socket is a file there, so no other user can create, hold or remove it.
+// A socket left by a run that ended refuses connections and is replaced; a lock file beside it
+// keeps two copies that start together from both taking it for stale.
+//
+// Without such a folder the socket takes a name in the abstract namespace (the user id and the
+// session), which lives in no folder and ends with its process. Another user can bind those names
+// first, so both sides check the peer's user id: a copy skips a name held by someone else, and
+// when others hold every name it runs without a guard (a second pet is a lesser harm than none).
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,13 +28,14 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/linux/fd.h"
 
 namespace nibblet::platform {
 namespace {
 
 constexpr const char* kGuardName = "com.nibblet.app.startup-guard";
-// Names tried in turn while other users hold them; beyond that the copy gives up and ends.
-constexpr int kNameAttempts = 16;
 constexpr int kBacklog = 16;
 
 std::string env_or_empty(const char* name) {
@@ -35,7 +44,7 @@ std::string env_or_empty(const char* name) {
 }
 
 // One desktop session of the user: its display (without a screen number) and runtime folder.
-uint64_t session_hash() {
+std::string session_key() {
   std::string display = env_or_empty("DISPLAY");
   if (size_t colon = display.rfind(':'); colon != std::string::npos) {
     if (size_t dot = display.find('.', colon); dot != std::string::npos) display.resize(dot);
@@ -47,29 +56,37 @@ uint64_t session_hash() {
     hash ^= c;
     hash *= 1099511628211ull;
   }
-  return hash;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
 }
 
-}  // namespace
-
-std::string single_instance_socket_name(int attempt) {
-  char name[96];
-  std::snprintf(name, sizeof name, "%s-%u-%016llx-%d", kGuardName, static_cast<unsigned>(getuid()),
-                static_cast<unsigned long long>(session_hash()), attempt);
-  return name;
-}
-
-namespace {
-
-sockaddr_un guard_address(int attempt, socklen_t& length) {
-  const std::string name = single_instance_socket_name(attempt);
+struct SocketAddress {
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  // sun_path[0] stays NUL: the abstract namespace.
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  return address;
-}
+  socklen_t length = 0;
+
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+
+  static SocketAddress abstract(const std::string& name) {
+    SocketAddress result;
+    result.address.sun_family = AF_UNIX;
+    // sun_path[0] stays NUL: the abstract namespace.
+    std::memcpy(result.address.sun_path + 1, name.data(), name.size());
+    result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return result;
+  }
+
+  // A file in the folder open as `folder_fd`, reached through the descriptor: the folder that was
+  // checked, however long its path.
+  static SocketAddress in_folder(int folder_fd, const std::string& name) {
+    SocketAddress result;
+    result.address.sun_family = AF_UNIX;
+    std::snprintf(result.address.sun_path, sizeof result.address.sun_path, "/proc/self/fd/%d/%s",
+                  folder_fd, name.c_str());
+    result.length = sizeof result.address;
+    return result;
+  }
+};
 
 std::optional<uid_t> peer_uid(int fd) {
   ucred credentials{};
@@ -113,50 +130,127 @@ class SocketEvent final : public OpenSettingsEvent {
   int fd_;
 };
 
-enum class Holder { kThisUser, kSomeoneElse };
-
-// Who holds the bound name: a copy of this user (which the connection has just signalled), or
-// someone else. A full backlog means a copy of ours that has signals pending already.
-Holder signal_holder(const sockaddr_un& address, socklen_t length) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return Holder::kThisUser;
-  Holder holder = Holder::kSomeoneElse;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-    if (peer_uid(fd) == getuid()) holder = Holder::kThisUser;
-  } else if (errno == EAGAIN) {
-    holder = Holder::kThisUser;
+// A listening socket bound at the address, or -1 with the errno of the failure in `error`.
+int listen_at(const SocketAddress& address, int& error) {
+  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.ok() && bind(fd.get(), address.get(), address.length) == 0 &&
+      listen(fd.get(), kBacklog) == 0) {
+    return fd.release();
   }
-  close(fd);
-  return holder;
+  error = errno;
+  return -1;
+}
+
+// Who answers at a bound address.
+enum class Holder {
+  kThisUser,     // a copy of ours, which the connection has just signalled
+  kSomeoneElse,  // another user's socket, or one that cannot be reached
+  kQueueFull,    // a listener whose queue is full: who it is cannot be learnt
+  kNobody,       // nothing listens: a socket left by a run that ended
+};
+
+Holder holder_at(const SocketAddress& address) {
+  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.ok()) return Holder::kSomeoneElse;
+  if (connect(fd.get(), address.get(), address.length) == 0) {
+    return peer_uid(fd.get()) == getuid() ? Holder::kThisUser : Holder::kSomeoneElse;
+  }
+  if (errno == EAGAIN) return Holder::kQueueFull;
+  if (errno == ECONNREFUSED) return Holder::kNobody;
+  return Holder::kSomeoneElse;
+}
+
+GuardOutcome first_copy(int listening_fd) {
+  GuardOutcome outcome;
+  // Held until the process ends.
+  outcome.event = std::make_unique<SocketEvent>(listening_fd);
+  return outcome;
+}
+
+GuardOutcome second_copy() {
+  GuardOutcome outcome;
+  outcome.second_copy = true;
+  return outcome;
+}
+
+// The user's private runtime folder, open; nothing when XDG_RUNTIME_DIR names none.
+std::optional<int> open_private_runtime_folder() {
+  std::string path = env_or_empty("XDG_RUNTIME_DIR");
+  while (path.size() > 1 && path.back() == '/') path.pop_back();  // else a link there is followed
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.ok()) return std::nullopt;
+  struct stat info {};
+  if (fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 07777) != 0700) {
+    return std::nullopt;
+  }
+  return folder.release();
+}
+
+// The guard as a socket file in the private runtime folder; nothing when there is no such folder
+// or the socket there cannot be used, and the abstract names serve instead.
+std::optional<GuardOutcome> guard_in_runtime_folder() {
+  const std::optional<int> opened = open_private_runtime_folder();
+  if (!opened) return std::nullopt;
+  const Fd folder(*opened);
+  const std::string name = std::string(kGuardName) + "-" + session_key();
+
+  // Held while the socket is checked, replaced and bound, so that of two copies starting
+  // together only one finds a left socket and replaces it; the other then finds it listening.
+  const Fd lock(openat(folder.get(), (name + ".lock").c_str(),
+                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (!lock.ok()) return std::nullopt;
+  while (flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+
+  const SocketAddress address = SocketAddress::in_folder(folder.get(), name);
+  for (bool replaced = false;; replaced = true) {
+    int error = 0;
+    if (const int fd = listen_at(address, error); fd >= 0) return first_copy(fd);
+    if (error != EADDRINUSE) return std::nullopt;
+    switch (holder_at(address)) {
+      case Holder::kThisUser:
+      case Holder::kQueueFull:  // only this user can listen in the folder
+        return second_copy();
+      case Holder::kNobody:
+        if (replaced || unlinkat(folder.get(), name.c_str(), 0) != 0) return std::nullopt;
+        continue;
+      case Holder::kSomeoneElse:
+        return std::nullopt;
+    }
+  }
+}
+
+GuardOutcome guard_by_abstract_names() {
+  for (int attempt = 0; attempt < kSingleInstanceNameAttempts; ++attempt) {
+    const SocketAddress address = SocketAddress::abstract(single_instance_socket_name(attempt));
+    int error = 0;
+    if (const int fd = listen_at(address, error); fd >= 0) return first_copy(fd);
+    // No sockets at all, or another failure: run unguarded, as without a mutex.
+    if (error != EADDRINUSE) return {};
+    // A full queue proves nothing here: another user can keep one full.
+    if (holder_at(address) == Holder::kThisUser) return second_copy();
+  }
+  GuardOutcome outcome;
+  outcome.unguarded_notice =
+      "the single-instance names are held by other users; starting without the guard";
+  return outcome;
 }
 
 }  // namespace
 
+std::string single_instance_socket_name(int attempt) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s-%u-%s-%d", kGuardName, static_cast<unsigned>(getuid()),
+                session_key().c_str(), attempt);
+  return name;
+}
+
 GuardOutcome take_single_instance_guard() {
-  GuardOutcome outcome;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    socklen_t length = 0;
-    const sockaddr_un address = guard_address(attempt, length);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return outcome;  // no sockets at all: run unguarded, as without a mutex
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-        listen(fd, kBacklog) == 0) {
-      // Held until the process ends.
-      outcome.event = std::make_unique<SocketEvent>(fd);
-      return outcome;
-    }
-    const int error = errno;
-    close(fd);
-    if (error != EADDRINUSE) return outcome;
-    if (signal_holder(address, length) == Holder::kThisUser) {
-      outcome.second_copy = true;
-      return outcome;
-    }
-  }
-  // Every name is held by other users: never run a second copy because of them.
-  std::fprintf(stderr, "the single-instance names are held by other users\n");
-  outcome.second_copy = true;
-  return outcome;
+  if (std::optional<GuardOutcome> outcome = guard_in_runtime_folder()) return std::move(*outcome);
+  return guard_by_abstract_names();
 }
 
 }  // namespace nibblet::platform

@@ -4,12 +4,12 @@
 
 namespace nibblet::platform {
 
-bool append_to_file(const std::filesystem::path& path, std::string_view bytes) {
+AppendOutcome append_to_file(const std::filesystem::path& path, std::string_view bytes) {
   // FILE_APPEND_DATA alone makes every write land at the end of the file.
   HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return {};
   bool ok = true;
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
@@ -21,7 +21,9 @@ bool append_to_file(const std::filesystem::path& path, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   CloseHandle(file);
-  return ok;
+  AppendOutcome outcome;
+  outcome.written = ok;
+  return outcome;
 }
 
 }  // namespace nibblet::platform

@@ -305,6 +305,93 @@ TEST_F(DebugFilesTest, AFifoAtANameNeverBlocks) {
   }
 }
 
+// What another user may plant at a name in a shared temporary folder, and the words of the
+// refusal. The planted file, or the file it leads to, must keep its bytes.
+struct Planted {
+  const char* name;
+  const char* why;
+  bool needs_root;
+  // Answers the file that must stay as it is (none for a FIFO).
+  std::function<fs::path(const fs::path& at)> plant;
+};
+
+// A file of ours beside `at`, which a link planted at `at` leads to.
+fs::path our_file_beside(const fs::path& at) {
+  const fs::path target = at.parent_path() / "target";
+  write_bytes(target, "planted");
+  return target;
+}
+
+// In this order the log's refusal changes from row to row, so each is told (a refusal the same as
+// the last one is not told again).
+const Planted kPlanted[] = {
+    {"another user's file open to all", "not owned by this user", true,
+     [](const fs::path& at) {
+       write_bytes(at, "planted");
+       fs::permissions(at, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                              fs::perms::others_exec));
+       EXPECT_EQ(chown(at.c_str(), 65534, 65534), 0);
+       return at;
+     }},
+    {"a FIFO that nobody reads", "not a regular file", false,
+     [](const fs::path& at) {
+       EXPECT_EQ(mkfifo(at.c_str(), 0600), 0);
+       return fs::path();
+     }},
+    {"a hard link to a file of ours", "has other links", false,
+     [](const fs::path& at) {
+       const fs::path target = our_file_beside(at);
+       fs::create_hard_link(target, at);
+       return target;
+     }},
+    {"a symbolic link to a file of ours", "not a regular file", false,
+     [](const fs::path& at) {
+       const fs::path target = our_file_beside(at);
+       fs::create_symlink(target, at);
+       return target;
+     }},
+};
+
+TEST_F(DebugFilesTest, AFilePlantedAtANameIsRefusedAndTheRefusalNamed) {
+  for (const Planted& planted : kPlanted) {
+    if (planted.needs_root && geteuid() != 0) continue;  // only root can act as another user
+    for (const Writer& writer : kWriters) {
+      const fs::path at = dir_ / writer.file;
+      const fs::path kept = planted.plant(at);
+      const std::string refusal = std::string(planted.why) + ": " + at.string();
+      const std::string row = std::string(planted.name) + " at " + writer.file;
+
+      ::testing::internal::CaptureStderr();
+      if (writer.file == kWriters[0].file) {
+        append_debug_log("a line");
+        append_debug_log("another line");
+      } else {
+        Result<std::string> dumped = debug_dump(kTinyPng, "state=none");
+        ASSERT_FALSE(dumped.ok()) << row;
+        EXPECT_EQ(dumped.error(), refusal) << row;
+      }
+      const std::string told = ::testing::internal::GetCapturedStderr();
+
+      if (!kept.empty()) {
+        EXPECT_EQ(read_bytes(kept), "planted") << row;
+      }
+      if (writer.file == kWriters[0].file) {
+        // The log cannot hold its own refusal: the standard error stream says it, once.
+        EXPECT_EQ(told, "debug log refused: " + refusal + "\n") << row;
+      } else {
+        const std::vector<std::string> lines = split_lines(read_bytes(dir_ / "nibblet_debug.log"));
+        ASSERT_EQ(lines.size(), 1u) << row;
+        EXPECT_EQ(lines[0].substr(lines[0].find("] ") + 2), "debug_dump: " + refusal) << row;
+        EXPECT_EQ(told, "") << row;
+      }
+      for (const char* file :
+           {"nibblet_debug.log", "nibblet_canvas.png", "nibblet_debug.txt", "target"}) {
+        fs::remove(dir_ / file);
+      }
+    }
+  }
+}
+
 TEST_F(DebugFilesTest, NewFilesAreReadableByTheirOwnerOnly) {
   append_debug_log("a line");
   ASSERT_TRUE(debug_dump(kTinyPng, "state=none").ok());

@@ -1,6 +1,7 @@
 // The Linux guard: a second process (forked) finds the name held, signals the first copy and ends
 // as a second copy; signals given while one is pending collapse into one wake-up; nothing that
-// another user or an old run leaves behind opens or holds the guard.
+// another user or an old run leaves behind opens or holds the guard, and nothing another user
+// does keeps the program from starting.
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,15 +19,20 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <vector>
+
+#include "fakes/name_squatter.h"
 
 namespace {
 
-// Runs the guard in a child process; answers 7 for "second copy without an event".
+// Runs the guard in a child process; answers 7 for "second copy without an event", 8 for "first
+// copy with an event" and 9 for "running without a guard".
 int guard_in_child() {
   pid_t child = fork();
   if (child == 0) {
     auto outcome = nibblet::platform::take_single_instance_guard();
-    _exit(outcome.second_copy && !outcome.event ? 7 : 1);
+    if (outcome.second_copy) _exit(outcome.event ? 1 : 7);
+    _exit(outcome.event ? 8 : 9);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -39,6 +46,8 @@ class SingleInstanceGuard : public ::testing::Test {
               ("nibblet-guard-" + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_);
+    // A private runtime folder, as the session manager makes it.
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
   }
   void TearDown() override {
@@ -88,9 +97,46 @@ TEST_F(SingleInstanceGuard, AnEndedCopyLeavesNothingThatHoldsTheGuard) {
     }
     int status = 0;
     waitpid(child, &status, 0);
+    // The first run's socket is still in the folder: nothing listens there any more.
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
   }
-  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+// Copies that start together while a socket of an ended run is in the folder: only one of them
+// may take it for stale and become the first copy.
+TEST_F(SingleInstanceGuard, CopiesStartingTogetherOverALeftSocketLetOneRun) {
+  ASSERT_EQ(guard_in_child(), 8);  // a run that took the guard and ended without a word
+  constexpr int kCopies = 8;
+  int start[2], results[2];
+  ASSERT_EQ(pipe(start), 0);
+  ASSERT_EQ(pipe(results), 0);
+  std::vector<pid_t> copies;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(start[1]);
+      char go = 0;
+      if (read(start[0], &go, 1) != 0) _exit(1);  // all of them run on when the pipe closes
+      auto outcome = nibblet::platform::take_single_instance_guard();
+      const char kind = outcome.event ? 'F' : outcome.second_copy ? 'S' : '?';
+      if (write(results[1], &kind, 1) != 1) _exit(1);
+      for (;;) pause();  // a first copy holds the guard until the test ends it
+    }
+    copies.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  close(results[1]);
+  std::string kinds;
+  for (char kind = 0; kinds.size() < kCopies && read(results[0], &kind, 1) == 1;) kinds += kind;
+  close(results[0]);
+  for (pid_t child : copies) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  ASSERT_EQ(kinds.size(), static_cast<size_t>(kCopies));
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'F'), 1) << kinds;
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'S'), kCopies - 1) << kinds;
 }
 
 // What a previous run or another user may leave in the runtime folder; none of it may let a second
@@ -99,6 +145,16 @@ struct LeftBehind {
   const char* name;
   std::function<void(const std::filesystem::path& folder)> plant;
 };
+
+// Gives the runtime folder this mode.
+std::function<void(const std::filesystem::path&)> folder_mode(std::filesystem::perms mode) {
+  return
+      [mode](const std::filesystem::path& folder) { std::filesystem::permissions(folder, mode); };
+}
+
+void PrintTo(const LeftBehind& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GuardWith : public SingleInstanceGuard, public ::testing::WithParamInterface<LeftBehind> {};
 
@@ -122,11 +178,26 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_symlink(
                          "/dev/null", folder / ("com.nibblet.app.open-settings-" + uid));
                    }},
-        LeftBehind{"FolderNotWritable",
+        LeftBehind{"SocketOfARunThatEnded",
+                   [](const std::filesystem::path&) { ASSERT_EQ(guard_in_child(), 8); }},
+        LeftBehind{"FolderOpenToOthers", folder_mode(std::filesystem::perms::owner_all |
+                                                     std::filesystem::perms::others_all)},
+        LeftBehind{"FolderOfAnotherUser",
                    [](const std::filesystem::path& folder) {
-                     std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                                              std::filesystem::perms::owner_exec);
+                     if (geteuid() == 0) {
+                       ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+                     }
                    }},
+        LeftBehind{"FolderNamedThroughALink",
+                   [](const std::filesystem::path& folder) {
+                     std::filesystem::create_directory(folder / "real");
+                     std::filesystem::permissions(folder / "real",
+                                                  std::filesystem::perms::owner_all);
+                     std::filesystem::create_directory_symlink(folder / "real", folder / "link");
+                     setenv("XDG_RUNTIME_DIR", (folder / "link/").c_str(), 1);
+                   }},
+        LeftBehind{"FolderNotWritable", folder_mode(std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_exec)},
         LeftBehind{"FolderMissing",
                    [](const std::filesystem::path& folder) {
                      setenv("XDG_RUNTIME_DIR", (folder / "missing").c_str(), 1);
@@ -140,22 +211,24 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<LeftBehind>& info) { return info.param.name; });
 
-// Another user's process that binds and listens on a name before us (as root, a child that
-// becomes the user nobody); it answers once its socket stands.
-pid_t squat_as_nobody(const std::string& name) {
+constexpr uid_t kNobody = 65534;
+
+// No runtime folder: the abstract names serve, named after a display of this test's own so that
+// tests running side by side do not meet.
+void use_no_runtime_folder() {
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("DISPLAY", (":nibblet-test-" + std::to_string(getpid())).c_str(), 1);
+}
+
+// Another user's process (as root, a child that becomes the user nobody) that holds the abstract
+// names before us; it answers once its sockets stand.
+pid_t squat_as_nobody(const std::vector<std::string>& names) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
   pid_t child = fork();
   if (child == 0) {
     close(ready[0]);
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0)
-      _exit(1);
+    if (!nibblet::testing::squat_names_as(names, kNobody, kNobody)) _exit(1);
     const char ok = 1;
     if (write(ready[1], &ok, 1) != 1) _exit(1);
     for (;;) pause();
@@ -171,10 +244,25 @@ pid_t squat_as_nobody(const std::string& name) {
   return child;
 }
 
+void end(pid_t child) {
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+// Ends the squatter on every way out of a test, a failed assertion included.
+struct Squatter {
+  pid_t pid;
+  explicit Squatter(const std::vector<std::string>& names) : pid(squat_as_nobody(names)) {}
+  ~Squatter() {
+    if (pid > 0) end(pid);
+  }
+};
+
 TEST_F(SingleInstanceGuard, ANameHeldByAnotherUserIsSkippedNotObeyed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  const pid_t squatter = squat_as_nobody(nibblet::platform::single_instance_socket_name(0));
-  ASSERT_GT(squatter, 0);
+  use_no_runtime_folder();
+  const Squatter squatter({nibblet::platform::single_instance_socket_name(0)});
+  ASSERT_GT(squatter.pid, 0);
   auto first = nibblet::platform::take_single_instance_guard();
   EXPECT_FALSE(first.second_copy);
   ASSERT_NE(first.event, nullptr);
@@ -200,7 +288,52 @@ TEST_F(SingleInstanceGuard, ANameHeldByAnotherUserIsSkippedNotObeyed) {
   EXPECT_EQ(woke.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   EXPECT_EQ(guard_in_child(), 7);
   EXPECT_EQ(woke.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-
-  kill(squatter, SIGKILL);
-  waitpid(squatter, nullptr, 0);
 }
+
+// Another user holds every abstract name (half of them with a full queue, so that even a
+// connection cannot tell who listens). Where the runtime folder is private the guard lives there
+// and works as ever; where it is not, the copy starts without a guard and says why.
+struct NamesHeld {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder)> prepare;
+  bool guarded;
+};
+
+void PrintTo(const NamesHeld& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class GuardWhenOthersHoldEveryName : public SingleInstanceGuard,
+                                     public ::testing::WithParamInterface<NamesHeld> {};
+
+TEST_P(GuardWhenOthersHoldEveryName, StartsTheProgram) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  GetParam().prepare(folder_);
+  const Squatter squatter(nibblet::testing::guard_abstract_names());
+  ASSERT_GT(squatter.pid, 0);
+  auto first = nibblet::platform::take_single_instance_guard();
+  EXPECT_FALSE(first.second_copy);
+  if (GetParam().guarded) {
+    ASSERT_NE(first.event, nullptr);
+    EXPECT_EQ(first.unguarded_notice, "");
+    EXPECT_EQ(guard_in_child(), 7);
+    EXPECT_TRUE(first.event->wait());
+  } else {
+    EXPECT_EQ(first.event, nullptr);
+    EXPECT_EQ(first.unguarded_notice,
+              "the single-instance names are held by other users; starting without the guard");
+    EXPECT_EQ(guard_in_child(), 9);  // a later copy starts too: a second pet, never none
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RuntimeFolder, GuardWhenOthersHoldEveryName,
+    ::testing::Values(
+        NamesHeld{"Private", [](const std::filesystem::path&) {}, true},
+        NamesHeld{"Unset", [](const std::filesystem::path&) { use_no_runtime_folder(); }, false},
+        NamesHeld{
+            "OpenToOthers",
+            folder_mode(std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                        std::filesystem::perms::group_exec),
+            false}),
+    [](const ::testing::TestParamInfo<NamesHeld>& info) { return info.param.name; });
