@@ -11,6 +11,13 @@ const LOG_PREFIX = '[认真的团子]';
 const FALLBACK_VERSION = '1.0.0';
 const MIN_MESSAGE_LENGTH = 5;
 const SUCCESS_STATUS_MS = 3000;
+// What an outside server gets: the whole exchange, the answer's body included, within the time
+// limit, and no more of the body than the cap. A server that drips or floods cannot hold a button
+// disabled or fill the web process's memory.
+export const REQUEST_TIME_LIMIT_MS = 15000;
+export const ANSWER_SIZE_CAP_BYTES = 64 * 1024;
+export const TIMED_OUT_MESSAGE = '请求超时';
+export const TOO_LARGE_MESSAGE = '回答过大';
 
 /** Compares dotted versions: positive when a is newer, negative when older, 0 when equal. */
 export function cmpVersion(a, b) {
@@ -40,8 +47,69 @@ export function siteUrlOf(updateUrl) {
 export function downloadUrlOf(doc, updateUrl) {
   const url = doc.url;
   if (typeof url !== 'string' || url.trim() === '') return '';
-  return new URL(url, updateUrl).href;
+  const resolved = new URL(url, updateUrl);
+  // Only a web address can be opened (the native side refuses any other), so only one is offered.
+  return resolved.protocol === 'http:' || resolved.protocol === 'https:' ? resolved.href : '';
 }
+
+/**
+ * One request to an outside server under the time limit and the size cap. `handle` gets the
+ * response and `readBody` (the body as text, at most `maxBytes` bytes, else it rejects) and runs
+ * inside the time limit; its result is the result. Whatever `handle` did not read is dropped when
+ * it returns. Rejects with TIMED_OUT_MESSAGE once `timeLimitMs` has passed, whether or not the
+ * fetch gives up on its abort signal.
+ */
+export async function limitedRequest(url, init, handle, limits) {
+  const { fetch, setTimeout, clearTimeout, timeLimitMs, maxBytes } = limits;
+  const controller = new AbortController();
+  let timer;
+  const expired = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      const err = new Error(TIMED_OUT_MESSAGE);
+      reject(err);
+      controller.abort(err);
+    }, timeLimitMs);
+  });
+  const exchange = (async () => {
+    const response = await fetch(url, { ...init, signal: controller.signal });
+    return handle(response, () => readCapped(response, maxBytes));
+  })();
+  // The loser of the race below rejects unobserved.
+  exchange.catch(() => {});
+  try {
+    return await Promise.race([exchange, expired]);
+  } finally {
+    clearTimeout(timer);
+    controller.abort();
+  }
+}
+
+// The body as text, read chunk by chunk; past `maxBytes` the stream is cancelled.
+async function readCapped(response, maxBytes) {
+  if (!response.body) return '';
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > maxBytes) {
+      reader.cancel().catch(() => {});
+      throw new Error(TOO_LARGE_MESSAGE);
+    }
+    chunks.push(value);
+  }
+  const body = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    body.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return new TextDecoder().decode(body);
+}
+
+const isSuccess = (status) => status >= 200 && status <= 299;
 
 /** The plain-text form of a feedback, as it goes to the clipboard. */
 export function composeFeedback({ appVer, userAgent, contact, message }) {
@@ -128,6 +196,13 @@ export async function startSettingsPage(env) {
   const siteUrl = siteUrlOf(updateUrl);
   const models = env.models ?? MODELS;
   const portrait = env.drawPortrait ?? drawPortrait;
+  const limits = {
+    fetch: fetchUrl,
+    setTimeout: later,
+    clearTimeout: cancel,
+    timeLimitMs: REQUEST_TIME_LIMIT_MS,
+    maxBytes: ANSWER_SIZE_CAP_BYTES,
+  };
 
   const byId = (id) => doc.getElementById(id);
   const send = (patch) => ignoreFailure(invoke('set_config', { patch }));
@@ -265,9 +340,15 @@ export async function startSettingsPage(env) {
     checkButton.disabled = true;
     setUpdateStatus('正在检查…', 'plain');
     try {
-      const response = await fetchUrl(updateUrl, { cache: 'no-store' });
-      if (!(response.status >= 200 && response.status <= 299)) throw new Error(`HTTP ${response.status}`);
-      const latest = await response.json();
+      const latest = await limitedRequest(
+        updateUrl,
+        { cache: 'no-store' },
+        async (response, readBody) => {
+          if (!isSuccess(response.status)) throw new Error(`HTTP ${response.status}`);
+          return JSON.parse(await readBody());
+        },
+        limits,
+      );
       const version = latest.version;
       const named = version !== undefined && version !== null && String(version) !== '';
       if (named && cmpVersion(version, appVer) > 0) {
@@ -328,12 +409,19 @@ export async function startSettingsPage(env) {
     submit.disabled = true;
     setStatus('正在发送…', 'plain');
     try {
-      const response = await fetchUrl(feedbackUrl, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify(feedbackRecord(feedback)),
-      });
-      if (!(response.status >= 200 && response.status <= 299)) throw new Error(`HTTP ${response.status}`);
+      // The answer's body is not read: it is dropped once the status is known.
+      await limitedRequest(
+        feedbackUrl,
+        {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify(feedbackRecord(feedback)),
+        },
+        (response) => {
+          if (!isSuccess(response.status)) throw new Error(`HTTP ${response.status}`);
+        },
+        limits,
+      );
       setStatus('提交成功，谢谢你的反馈。', 'plain', SUCCESS_STATUS_MS);
       // What the user typed while the send was under way stays.
       if (message.value === sentText) message.value = '';
