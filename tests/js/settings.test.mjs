@@ -1,7 +1,7 @@
 // The settings page on its real document (jsdom), with a fake bridge, fake timers and a stubbed fetch.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { JSDOM } from 'jsdom';
 
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
@@ -845,6 +845,8 @@ test('settings document: title, warnings, panes, controls and the module script'
   const { document: doc } = new JSDOM(HTML).window;
   assert.equal(doc.documentElement.lang, 'zh-CN');
   assert.equal(doc.title, '认真的团子 · 设置');
+  const sheet = doc.querySelector('head link[rel="stylesheet"]').getAttribute('href');
+  assert.ok(existsSync(new URL(`../../ui/${sheet}`, import.meta.url)), `${sheet} is a page asset`);
   const body = [...doc.body.children].map((e) => e.id || e.className || e.tagName);
   assert.deepEqual(body, ['boot-warn', 'SCRIPT', 'app', 'reward-modal', 'SCRIPT']);
   assert.equal(doc.body.lastElementChild.getAttribute('type'), 'module');
