@@ -173,9 +173,38 @@ export function copyText(text, { navigator: nav, document: doc }) {
  * status cannot be had.
  */
 export async function startSettingsPage(env) {
+  const page = pageOf(env);
+  env.window.__settingsBooted = true;
+
+  startNavigation(page);
+  const appVer = await readVersion(page);
+  const cfg = await page.invoke('get_config');
+  ignoreFailure(page.invoke('debug_log', { msg: `settings.js running, cfg=${JSON.stringify(cfg)}` }));
+  const preferences = startPreferences(page, cfg);
+  const modelCards = startModels(page, cfg);
+  startAbout(page, appVer);
+  startFeedback(page, appVer);
+  startTipDialog(page);
+
+  await page.listen('pet://config', (event) => {
+    const payload = event ? event.payload : undefined;
+    if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) return;
+    preferences.fill(payload);
+    modelCards.mark(payload);
+  });
+  await startListenerWarning(page);
+
+  // Neither is awaited and a failure of either is ignored: the watchdog covers a page that
+  // never reports.
+  ignoreFailure(page.invoke('settings_ready'));
+  ignoreFailure(page.invoke('debug_log', { msg: 'settings ready' }));
+}
+
+// What every pane works with: the bridge, the document, the console and the outside world, each
+// from `env` or else the page's own.
+function pageOf(env) {
   const { bridge, window: win, document: doc } = env;
   const invokeBridge = bridge.invoke.bind(bridge);
-  const listen = bridge.listen.bind(bridge);
   // A call that throws at once counts as a rejected one.
   const invoke = (...call) => {
     try {
@@ -184,31 +213,35 @@ export async function startSettingsPage(env) {
       return Promise.reject(err);
     }
   };
-  win.__settingsBooted = true;
-
   const con = env.console ?? console;
-  const nav = env.navigator ?? win.navigator;
-  const fetchUrl = env.fetch ?? ((...args) => win.fetch(...args));
-  const later = env.setTimeout ?? ((fn, ms) => win.setTimeout(fn, ms));
-  const cancel = env.clearTimeout ?? ((id) => win.clearTimeout(id));
-  const feedbackUrl = env.feedbackUrl ?? FEEDBACK_URL;
-  const updateUrl = env.updateUrl ?? UPDATE_URL;
-  const siteUrl = siteUrlOf(updateUrl);
-  const models = env.models ?? MODELS;
-  const portrait = env.drawPortrait ?? drawPortrait;
-  const limits = {
-    fetch: fetchUrl,
-    setTimeout: later,
-    clearTimeout: cancel,
-    timeLimitMs: REQUEST_TIME_LIMIT_MS,
-    maxBytes: ANSWER_SIZE_CAP_BYTES,
+  const setTimeout = env.setTimeout ?? ((fn, ms) => win.setTimeout(fn, ms));
+  const clearTimeout = env.clearTimeout ?? ((id) => win.clearTimeout(id));
+  return {
+    win,
+    doc,
+    invoke,
+    listen: bridge.listen.bind(bridge),
+    byId: (id) => doc.getElementById(id),
+    warn: (text, err) => con.warn(`${LOG_PREFIX} ${text}`, err),
+    nav: env.navigator ?? win.navigator,
+    setTimeout,
+    clearTimeout,
+    limits: {
+      fetch: env.fetch ?? ((...args) => win.fetch(...args)),
+      setTimeout,
+      clearTimeout,
+      timeLimitMs: REQUEST_TIME_LIMIT_MS,
+      maxBytes: ANSWER_SIZE_CAP_BYTES,
+    },
+    feedbackUrl: env.feedbackUrl ?? FEEDBACK_URL,
+    updateUrl: env.updateUrl ?? UPDATE_URL,
+    models: env.models ?? MODELS,
+    portrait: env.drawPortrait ?? drawPortrait,
   };
+}
 
-  const byId = (id) => doc.getElementById(id);
-  const send = (patch) => ignoreFailure(invoke('set_config', { patch }));
-  const warn = (text, err) => con.warn(`${LOG_PREFIX} ${text}`, err);
-
-  // Navigation.
+// The side bar: a tab marks its button and shows its pane.
+function startNavigation({ doc }) {
   const navButtons = [...doc.querySelectorAll('.nav-btn')];
   for (const button of navButtons) {
     button.addEventListener('click', () => {
@@ -218,7 +251,10 @@ export async function startSettingsPage(env) {
       }
     });
   }
+}
 
+// The program's version, shown in the about pane; FALLBACK_VERSION when it cannot be had.
+async function readVersion({ invoke, byId, warn }) {
   let appVer = FALLBACK_VERSION;
   try {
     appVer = String(await invoke('app_version'));
@@ -226,11 +262,12 @@ export async function startSettingsPage(env) {
     warn('读取版本号失败', err);
   }
   byId('about-ver').textContent = appVer;
+  return appVer;
+}
 
-  let cfg = await invoke('get_config');
-  ignoreFailure(invoke('debug_log', { msg: `settings.js running, cfg=${JSON.stringify(cfg)}` }));
-
-  // Preferences.
+// The preferences pane. Returns `fill`, which shows a configuration in its controls.
+function startPreferences({ doc, byId, invoke }, cfg) {
+  const send = (patch) => ignoreFailure(invoke('set_config', { patch }));
   const scale = byId('scale');
   const scaleText = byId('scale-v');
   const opacity = byId('opacity');
@@ -240,8 +277,7 @@ export async function startSettingsPage(env) {
   const sound = byId('snd');
   const twoDecimals = (v) => Number(v).toFixed(2);
 
-  const fillControls = (c) => {
-    cfg = c;
+  const fill = (c) => {
     scale.value = String(c.scale);
     scaleText.textContent = twoDecimals(c.scale);
     opacity.value = String(c.opacity);
@@ -257,7 +293,7 @@ export async function startSettingsPage(env) {
     }
     rest.value = choice;
   };
-  fillControls(cfg);
+  fill(cfg);
 
   scale.addEventListener('input', () => {
     scaleText.textContent = twoDecimals(scale.value);
@@ -273,8 +309,11 @@ export async function startSettingsPage(env) {
     const off = rest.value === 'off';
     send(off ? { rest_reminder: false } : { rest_reminder: true, rest_interval: Number(rest.value) });
   });
+  return { fill };
+}
 
-  // Models.
+// The models pane: a card per model. Returns `mark`, which marks the configuration's model.
+function startModels({ doc, byId, invoke, warn, models, portrait }, cfg) {
   const grid = byId('model-grid');
   const cards = [];
   for (const model of models) {
@@ -299,14 +338,18 @@ export async function startSettingsPage(env) {
     grid.appendChild(card);
     cards.push(card);
   }
-  const markModel = (c) => {
+  const mark = (c) => {
     for (const card of cards) card.classList.toggle('active', card.dataset.id === c.model_id);
     const current = models.find((m) => m.id === c.model_id) ?? models[0];
     byId('cur-model').textContent = current ? current.name : '—';
   };
-  markModel(cfg);
+  mark(cfg);
+  return { mark };
+}
 
-  // About: site link and update check.
+// The about pane: the site link and the update check.
+function startAbout({ byId, invoke, limits, updateUrl }, appVer) {
+  const siteUrl = siteUrlOf(updateUrl);
   const checkButton = byId('check-update');
   const downloadButton = byId('update-download');
   const updateStatus = byId('update-status');
@@ -365,8 +408,10 @@ export async function startSettingsPage(env) {
       checkButton.disabled = false;
     }
   });
+}
 
-  // Feedback.
+// The feedback pane: the form, posted or copied to the clipboard.
+function startFeedback({ doc, byId, nav, limits, feedbackUrl, setTimeout, clearTimeout }, appVer) {
   const message = byId('fb-message');
   const contact = byId('fb-contact');
   const submit = byId('fb-submit');
@@ -374,11 +419,11 @@ export async function startSettingsPage(env) {
   let statusTimer = null;
   let sending = false;
   const setStatus = (text, kind, clearAfterMs) => {
-    if (statusTimer !== null) cancel(statusTimer);
+    if (statusTimer !== null) clearTimeout(statusTimer);
     statusTimer = null;
     setStatusLine(feedbackStatus, text, kind);
     if (clearAfterMs) {
-      statusTimer = later(() => {
+      statusTimer = setTimeout(() => {
         statusTimer = null;
         setStatusLine(feedbackStatus, '', 'plain');
       }, clearAfterMs);
@@ -432,8 +477,11 @@ export async function startSettingsPage(env) {
       submit.disabled = false;
     }
   });
+}
 
-  // Tip dialog.
+// The tip dialog, and Escape: it closes the dialog, else the window; an input method that is
+// composing keeps it.
+function startTipDialog({ win, doc, byId }) {
   const modal = byId('reward-modal');
   const rewardImage = byId('reward-img');
   const setRewardOpen = (open) => {
@@ -450,7 +498,6 @@ export async function startSettingsPage(env) {
   // It may have failed before this script could listen.
   if (rewardImage.complete && rewardImage.naturalWidth === 0) hideBrokenQr();
 
-  // Escape closes the tip dialog, else the window; an input method that is composing keeps it.
   doc.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape' || event.isComposing) return;
     if (!modal.hidden) {
@@ -459,30 +506,20 @@ export async function startSettingsPage(env) {
     }
     win.close();
   });
+}
 
-  await listen('pet://config', (event) => {
-    const payload = event ? event.payload : undefined;
-    if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) return;
-    fillControls(payload);
-    markModel(payload);
-  });
-
-  // What limits the input capture (a session where the program sees only part of the input)
-  // arrives as a message after `settings_ready`: it takes the warning's text and shows the box.
+// The warning above every pane: what limits the input capture (a session where the program sees
+// only part of the input) arrives as a message after `settings_ready` and takes the warning's
+// text; a listener that failed shows the warning as it stands.
+async function startListenerWarning({ byId, invoke, listen }) {
   await listen('pet://listener-error', (event) => {
     const message = event && event.payload ? event.payload.message : undefined;
     if (typeof message !== 'string' || message === '') return;
     byId('mac-warn-text').textContent = message;
     byId('mac-warn').style.display = 'block';
   });
-
   if ((await invoke('mac_permission_status')) === false) byId('mac-warn').style.display = 'block';
   byId('open-a11y').addEventListener('click', () => ignoreFailure(invoke('open_mac_accessibility')));
-
-  // Neither is awaited and a failure of either is ignored: the watchdog covers a page that
-  // never reports.
-  ignoreFailure(invoke('settings_ready'));
-  ignoreFailure(invoke('debug_log', { msg: 'settings ready' }));
 }
 
 // Status lines: the warning kind in the warning colour; an empty line is not displayed.
