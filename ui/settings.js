@@ -6,6 +6,7 @@
 import { MODELS } from './models.js';
 import { drawPortrait } from './doodle.js';
 import { FEEDBACK_URL, UPDATE_URL } from './deployment.js';
+import { OPACITY_RANGE, REST_INTERVAL_RANGE, SCALE_RANGE } from './value-ranges.js';
 
 const LOG_PREFIX = '[认真的团子]';
 const FALLBACK_VERSION = '1.0.0';
@@ -128,12 +129,13 @@ export function feedbackRecord({ appVer, userAgent, contact, message }) {
   return { message, contact, version: appVer, os: userAgent };
 }
 
-/** The rest list's value for a configuration: "off", or the interval held to 1000..5000. */
+/** The rest list's value for a configuration: "off", or the interval held to its range. */
 export function restChoice(c) {
   if (c.rest_reminder === false) return 'off';
+  const { min, max } = REST_INTERVAL_RANGE;
   let v = Number(c.rest_interval);
-  if (Number.isNaN(v) || v === 0) v = 1000;
-  return String(Math.min(5000, Math.max(1000, v)));
+  if (Number.isNaN(v) || v === 0) v = min;
+  return String(Math.min(max, Math.max(min, v)));
 }
 
 /**
@@ -177,6 +179,7 @@ export async function startSettingsPage(env) {
   env.window.__settingsBooted = true;
 
   startNavigation(page);
+  setSliderRanges(page);
   const appVer = await readVersion(page);
   const cfg = await page.invoke('get_config');
   ignoreFailure(page.invoke('debug_log', { msg: `settings.js running, cfg=${JSON.stringify(cfg)}` }));
@@ -250,6 +253,16 @@ function startNavigation({ doc }) {
         pane.classList.toggle('active', pane.id === `pane-${button.dataset.tab}`);
       }
     });
+  }
+}
+
+// The sliders' ranges, set before anything is awaited so that they never show another.
+function setSliderRanges({ byId }) {
+  for (const [id, range] of [['scale', SCALE_RANGE], ['opacity', OPACITY_RANGE]]) {
+    const slider = byId(id);
+    slider.min = String(range.min);
+    slider.max = String(range.max);
+    slider.step = String(range.step);
   }
 }
 

@@ -338,6 +338,15 @@ describe('preferences', () => {
     assert.deepEqual(page.sent(), []);
   });
 
+  test('the sliders have their ranges from the start, before the configuration is in', async () => {
+    const page = await openPage({ start: false, replies: { app_version: () => new Promise(() => {}) } });
+    const slider = (id) => ['min', 'max', 'step', 'value'].map((a) => page.$(id).getAttribute(a));
+    assert.deepEqual(slider('scale'), [null, null, null, '0.65'], 'the document alone');
+    startSettingsPage(page.env);
+    assert.deepEqual(slider('scale'), ['0.3', '2', '0.05', '0.65']);
+    assert.deepEqual(slider('opacity'), ['0.2', '1', '0.05', '1']);
+  });
+
   test('rest list: the interval held to 1000..5000, other values added once, "off" whatever the interval', async () => {
     const page = await openPage({ cfg: { ...CFG, rest_interval: 2000 } });
     assert.deepEqual(restValues(page), ['off', '1000', '3000', '5000', '2000']);
@@ -857,9 +866,6 @@ test('settings document: title, warnings, panes, controls and the module script'
   assert.deepEqual([...doc.getElementById('rest').options].map((o) => [o.value, o.textContent]), [
     ['off', '关闭'], ['1000', '每 1000 次'], ['3000', '每 3000 次'], ['5000', '每 5000 次'],
   ]);
-  const slider = (id) => ['min', 'max', 'step', 'value'].map((a) => doc.getElementById(id).getAttribute(a));
-  assert.deepEqual(slider('scale'), ['0.3', '2', '0.05', '0.65']);
-  assert.deepEqual(slider('opacity'), ['0.2', '1', '0.05', '1']);
   for (const id of ['scale', 'opacity', 'rest', 'fb-message', 'fb-contact']) {
     assert.ok(doc.querySelector(`label[for="${id}"]`), `${id} has its label`);
   }
