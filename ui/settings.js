@@ -73,7 +73,7 @@ export async function limitedRequest(url, init, handle, limits) {
   });
   const exchange = (async () => {
     const response = await fetch(url, { ...init, signal: controller.signal });
-    return handle(response, () => readCapped(response, maxBytes));
+    return handle(response, () => readCapped(response, maxBytes, () => controller.abort()));
   })();
   // The loser of the race below rejects unobserved.
   exchange.catch(() => {});
@@ -85,8 +85,9 @@ export async function limitedRequest(url, init, handle, limits) {
   }
 }
 
-// The body as text, read chunk by chunk; past `maxBytes` the stream is cancelled.
-async function readCapped(response, maxBytes) {
+// The body as text, read chunk by chunk; past `maxBytes` the load is aborted (`abort`, which
+// ends the download itself) and the stream cancelled.
+async function readCapped(response, maxBytes, abort) {
   if (!response.body) return '';
   const reader = response.body.getReader();
   const chunks = [];
@@ -96,6 +97,7 @@ async function readCapped(response, maxBytes) {
     if (done) break;
     size += value.byteLength;
     if (size > maxBytes) {
+      abort();
       reader.cancel().catch(() => {});
       throw new Error(TOO_LARGE_MESSAGE);
     }

@@ -7,9 +7,9 @@
 //   slow-drip  one byte every 2 s: version.json its body after the headers, the post its whole
 //              answer, headers included;
 //   huge       a 300 MB body after the headers (version.json one that would parse), 1 MiB every
-//              10 ms, so that a reader that stops early is seen to stop.
+//              100 ms (30 s in all), so that a reader that stops early is seen to stop.
 // In the last two modes each such answer, when it ends, adds a line {"answered": path, "sent":
-// bytes of the body written, "complete": whether it was all written}.
+// bytes of the body written, "complete": whether it was all written, "ms": how long it took}.
 import { createServer } from 'node:http';
 import { appendFileSync } from 'node:fs';
 
@@ -25,13 +25,14 @@ const VERSION = {
 
 const DRIP_MS = 2000;
 const HUGE_BYTES = 300 * 1024 * 1024;
-const FLOOD_PAUSE_MS = 10;
+const FLOOD_PAUSE_MS = 100;
 
-const noteAnswer = (path, sent, complete) =>
-  appendFileSync(logFile, `${JSON.stringify({ answered: path, sent, complete })}\n`);
+const noteAnswer = (path, sent, complete, began) =>
+  appendFileSync(logFile, `${JSON.stringify({ answered: path, sent, complete, ms: Date.now() - began })}\n`);
 
 // Writes `bytes` one every 2 s through `write` until they are all out or the connection closes.
 function drip(socket, path, bytes, write, end) {
+  const began = Date.now();
   let sent = 0;
   let done = false;
   const timer = setInterval(() => {
@@ -43,7 +44,7 @@ function drip(socket, path, bytes, write, end) {
     if (done) return;
     done = true;
     clearInterval(timer);
-    noteAnswer(path, sent, complete);
+    noteAnswer(path, sent, complete, began);
     if (complete) end();
   };
   socket.once('close', () => finish(false));
@@ -52,13 +53,14 @@ function drip(socket, path, bytes, write, end) {
 // Writes a body of HUGE_BYTES that begins with `head` and ends with `tail`, a block every
 // FLOOD_PAUSE_MS or slower when the reader takes it slower.
 function flood(response, path, head, tail) {
+  const began = Date.now();
   const block = Buffer.alloc(1024 * 1024, 'x');
   let sent = 0;
   let done = false;
   const finish = (complete) => {
     if (done) return;
     done = true;
-    noteAnswer(path, sent, complete);
+    noteAnswer(path, sent, complete, began);
   };
   const pump = () => {
     if (done) return;

@@ -70,7 +70,7 @@ function largeBody(size) {
         body.pulled += chunk.length;
         controller.enqueue(new TextEncoder().encode(chunk));
       },
-      cancel: () => (body.ended = 'cancelled'),
+      cancel: () => (body.ended ??= 'cancelled'),
     },
     { highWaterMark: 0 },
   );
@@ -751,7 +751,8 @@ describe('outside servers: time limit and size cap', () => {
       assert.deepEqual(line(page, 'update-status'), want);
       assert.equal(page.$('check-update').disabled, false);
       assert.ok(body.pulled <= ANSWER_SIZE_CAP_BYTES + 1024, `read ${body.pulled} bytes`);
-      if (size > ANSWER_SIZE_CAP_BYTES) assert.notEqual(body.ended, null, 'the rest is not read');
+      // The request is aborted, which ends the download, not only this reader's stream.
+      if (size > ANSWER_SIZE_CAP_BYTES) assert.equal(body.ended, 'aborted', 'the rest is not loaded');
     });
   }
 
