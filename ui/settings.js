@@ -6,7 +6,7 @@
 import { MODELS } from './models.js';
 import { drawPortrait } from './doodle.js';
 import { FEEDBACK_URL, UPDATE_URL } from './deployment.js';
-import { OPACITY_RANGE, REST_INTERVAL_RANGE, SCALE_RANGE } from './value-ranges.js';
+import { REST_INTERVAL_RANGE } from './value-ranges.js';
 
 const LOG_PREFIX = '[认真的团子]';
 const FALLBACK_VERSION = '1.0.0';
@@ -181,7 +181,6 @@ export async function startSettingsPage(env) {
   env.window.__settingsBooted = true;
 
   startNavigation(page);
-  setSliderRanges(page);
   const appVer = await readVersion(page);
   const cfg = await page.invoke('get_config');
   ignoreFailure(page.invoke('debug_log', { msg: `settings.js running, cfg=${JSON.stringify(cfg)}` }));
@@ -255,16 +254,6 @@ function startNavigation({ doc }) {
         pane.classList.toggle('active', pane.id === `pane-${button.dataset.tab}`);
       }
     });
-  }
-}
-
-// The sliders' ranges, set before anything is awaited so that they never show another.
-function setSliderRanges({ byId }) {
-  for (const [id, range] of [['scale', SCALE_RANGE], ['opacity', OPACITY_RANGE]]) {
-    const slider = byId(id);
-    slider.min = String(range.min);
-    slider.max = String(range.max);
-    slider.step = String(range.step);
   }
 }
 

@@ -5,6 +5,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { JSDOM } from 'jsdom';
 
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
+import { OPACITY_RANGE, SCALE_RANGE } from '../../ui/value-ranges.js';
 import {
   startSettingsPage,
   cmpVersion,
@@ -338,13 +339,14 @@ describe('preferences', () => {
     assert.deepEqual(page.sent(), []);
   });
 
-  test('the sliders have their ranges from the start, before the configuration is in', async () => {
-    const page = await openPage({ start: false, replies: { app_version: () => new Promise(() => {}) } });
-    const slider = (id) => ['min', 'max', 'step', 'value'].map((a) => page.$(id).getAttribute(a));
-    assert.deepEqual(slider('scale'), [null, null, null, '0.65'], 'the document alone');
-    startSettingsPage(page.env);
-    assert.deepEqual(slider('scale'), ['0.3', '2', '0.05', '0.65']);
-    assert.deepEqual(slider('opacity'), ['0.2', '1', '0.05', '1']);
+  // The document declares them, so that the first picture already has them; they must be the
+  // pages' ranges.
+  test('the sliders declare the pages\' ranges', () => {
+    const { document: doc } = new JSDOM(HTML).window;
+    for (const [id, range, value] of [['scale', SCALE_RANGE, '0.65'], ['opacity', OPACITY_RANGE, '1']]) {
+      const slider = ['min', 'max', 'step', 'value'].map((a) => doc.getElementById(id).getAttribute(a));
+      assert.deepEqual(slider, [range.min, range.max, range.step].map(String).concat(value), id);
+    }
   });
 
   test('rest list: the interval held to 1000..5000, other values added once, "off" whatever the interval', async () => {
