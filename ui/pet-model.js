@@ -3,6 +3,8 @@
 // wiring must do next (a reminder raised, a batch to send, a zoom step to ask for). No page, bridge,
 // timer, sound or renderer is touched here.
 
+import { REST_INTERVAL_RANGE, SCALE_RANGE } from './value-ranges.js';
+
 export const SPEEDS = Object.freeze({ slow: 0.8, normal: 1, fast: 1.25 });
 
 export const REST_SHOW_MS = 5000;
@@ -118,10 +120,11 @@ export function typingTarget(recentKeys) {
   return Math.min(1, recentKeys / TYPING_FULL_COUNT);
 }
 
-/** Inputs between two rest reminders, from `rest_interval`. */
+/** Inputs between two rest reminders, from `rest_interval`: the shortest when it is not set. */
 export function restIntervalFrom(value) {
-  if (!isNum(value) || value === 0) return 1000;
-  return clamp(value, 1000, 5000);
+  const { min, max } = REST_INTERVAL_RANGE;
+  if (!isNum(value) || value === 0) return min;
+  return clamp(value, min, max);
 }
 
 /** The lifetime input count that the configuration carries. */
@@ -155,9 +158,10 @@ export function wheelNotches(pixels) {
   return notches === 0 ? 0 : notches; // no negative zero
 }
 
-/** The scale after `notches` zoom notches (down makes the pet smaller), in hundredths, 0.3..2.0. */
+/** The scale after `notches` zoom notches (down makes the pet smaller), in hundredths, in its range. */
 export function nextScale(scale, notches) {
-  return clamp(Math.round((scale - 0.05 * notches) * 100) / 100, 0.3, 2.0);
+  const { min, max, step } = SCALE_RANGE;
+  return clamp(Math.round((scale - step * notches) * 100) / 100, min, max);
 }
 
 /**

@@ -6,11 +6,19 @@
 import { MODELS } from './models.js';
 import { drawPortrait } from './doodle.js';
 import { FEEDBACK_URL, UPDATE_URL } from './deployment.js';
+import { REST_INTERVAL_RANGE } from './value-ranges.js';
 
 const LOG_PREFIX = '[认真的团子]';
 const FALLBACK_VERSION = '1.0.0';
 const MIN_MESSAGE_LENGTH = 5;
 const SUCCESS_STATUS_MS = 3000;
+// What an outside server gets: the whole exchange, the answer's body included, within the time
+// limit, and no more of the body than the cap. A server that drips or floods cannot hold a button
+// disabled or fill the web process's memory.
+export const REQUEST_TIME_LIMIT_MS = 15000;
+export const ANSWER_SIZE_CAP_BYTES = 64 * 1024;
+export const TIMED_OUT_MESSAGE = '请求超时';
+export const TOO_LARGE_MESSAGE = '回答过大';
 
 /** Compares dotted versions: positive when a is newer, negative when older, 0 when equal. */
 export function cmpVersion(a, b) {
@@ -40,8 +48,71 @@ export function siteUrlOf(updateUrl) {
 export function downloadUrlOf(doc, updateUrl) {
   const url = doc.url;
   if (typeof url !== 'string' || url.trim() === '') return '';
-  return new URL(url, updateUrl).href;
+  const resolved = new URL(url, updateUrl);
+  // Only a web address can be opened (the native side refuses any other), so only one is offered.
+  return resolved.protocol === 'http:' || resolved.protocol === 'https:' ? resolved.href : '';
 }
+
+/**
+ * One request to an outside server under the time limit and the size cap. `handle` gets the
+ * response and `readBody` (the body as text, at most `maxBytes` bytes, else it rejects) and runs
+ * inside the time limit; its result is the result. Whatever `handle` did not read is dropped when
+ * it returns. Rejects with TIMED_OUT_MESSAGE once `timeLimitMs` has passed, whether or not the
+ * fetch gives up on its abort signal.
+ */
+export async function limitedRequest(url, init, handle, limits) {
+  const { fetch, setTimeout, clearTimeout, timeLimitMs, maxBytes } = limits;
+  const controller = new AbortController();
+  let timer;
+  const expired = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      const err = new Error(TIMED_OUT_MESSAGE);
+      reject(err);
+      controller.abort(err);
+    }, timeLimitMs);
+  });
+  const exchange = (async () => {
+    const response = await fetch(url, { ...init, signal: controller.signal });
+    return handle(response, () => readCapped(response, maxBytes, () => controller.abort()));
+  })();
+  // The loser of the race below rejects unobserved.
+  exchange.catch(() => {});
+  try {
+    return await Promise.race([exchange, expired]);
+  } finally {
+    clearTimeout(timer);
+    controller.abort();
+  }
+}
+
+// The body as text, read chunk by chunk; past `maxBytes` the load is aborted (`abort`, which
+// ends the download itself) and the stream cancelled.
+async function readCapped(response, maxBytes, abort) {
+  if (!response.body) return '';
+  const reader = response.body.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > maxBytes) {
+      abort();
+      reader.cancel().catch(() => {});
+      throw new Error(TOO_LARGE_MESSAGE);
+    }
+    chunks.push(value);
+  }
+  const body = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    body.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return new TextDecoder().decode(body);
+}
+
+const isSuccess = (status) => status >= 200 && status <= 299;
 
 /** The plain-text form of a feedback, as it goes to the clipboard. */
 export function composeFeedback({ appVer, userAgent, contact, message }) {
@@ -60,12 +131,13 @@ export function feedbackRecord({ appVer, userAgent, contact, message }) {
   return { message, contact, version: appVer, os: userAgent };
 }
 
-/** The rest list's value for a configuration: "off", or the interval held to 1000..5000. */
+/** The rest list's value for a configuration: "off", or the interval held to its range. */
 export function restChoice(c) {
   if (c.rest_reminder === false) return 'off';
+  const { min, max } = REST_INTERVAL_RANGE;
   let v = Number(c.rest_interval);
-  if (Number.isNaN(v) || v === 0) v = 1000;
-  return String(Math.min(5000, Math.max(1000, v)));
+  if (Number.isNaN(v) || v === 0) v = min;
+  return String(Math.min(max, Math.max(min, v)));
 }
 
 /**
@@ -105,9 +177,38 @@ export function copyText(text, { navigator: nav, document: doc }) {
  * status cannot be had.
  */
 export async function startSettingsPage(env) {
+  const page = pageOf(env);
+  env.window.__settingsBooted = true;
+
+  startNavigation(page);
+  const appVer = await readVersion(page);
+  const cfg = await page.invoke('get_config');
+  ignoreFailure(page.invoke('debug_log', { msg: `settings.js running, cfg=${JSON.stringify(cfg)}` }));
+  const preferences = startPreferences(page, cfg);
+  const modelCards = startModels(page, cfg);
+  startAbout(page, appVer);
+  startFeedback(page, appVer);
+  startTipDialog(page);
+
+  await page.listen('pet://config', (event) => {
+    const payload = event ? event.payload : undefined;
+    if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) return;
+    preferences.fill(payload);
+    modelCards.mark(payload);
+  });
+  await startListenerWarning(page);
+
+  // Neither is awaited and a failure of either is ignored: the watchdog covers a page that
+  // never reports.
+  ignoreFailure(page.invoke('settings_ready'));
+  ignoreFailure(page.invoke('debug_log', { msg: 'settings ready' }));
+}
+
+// What every pane works with: the bridge, the document, the console and the outside world, each
+// from `env` or else the page's own.
+function pageOf(env) {
   const { bridge, window: win, document: doc } = env;
   const invokeBridge = bridge.invoke.bind(bridge);
-  const listen = bridge.listen.bind(bridge);
   // A call that throws at once counts as a rejected one.
   const invoke = (...call) => {
     try {
@@ -116,24 +217,35 @@ export async function startSettingsPage(env) {
       return Promise.reject(err);
     }
   };
-  win.__settingsBooted = true;
-
   const con = env.console ?? console;
-  const nav = env.navigator ?? win.navigator;
-  const fetchUrl = env.fetch ?? ((...args) => win.fetch(...args));
-  const later = env.setTimeout ?? ((fn, ms) => win.setTimeout(fn, ms));
-  const cancel = env.clearTimeout ?? ((id) => win.clearTimeout(id));
-  const feedbackUrl = env.feedbackUrl ?? FEEDBACK_URL;
-  const updateUrl = env.updateUrl ?? UPDATE_URL;
-  const siteUrl = siteUrlOf(updateUrl);
-  const models = env.models ?? MODELS;
-  const portrait = env.drawPortrait ?? drawPortrait;
+  const setTimeout = env.setTimeout ?? ((fn, ms) => win.setTimeout(fn, ms));
+  const clearTimeout = env.clearTimeout ?? ((id) => win.clearTimeout(id));
+  return {
+    win,
+    doc,
+    invoke,
+    listen: bridge.listen.bind(bridge),
+    byId: (id) => doc.getElementById(id),
+    warn: (text, err) => con.warn(`${LOG_PREFIX} ${text}`, err),
+    nav: env.navigator ?? win.navigator,
+    setTimeout,
+    clearTimeout,
+    limits: {
+      fetch: env.fetch ?? ((...args) => win.fetch(...args)),
+      setTimeout,
+      clearTimeout,
+      timeLimitMs: REQUEST_TIME_LIMIT_MS,
+      maxBytes: ANSWER_SIZE_CAP_BYTES,
+    },
+    feedbackUrl: env.feedbackUrl ?? FEEDBACK_URL,
+    updateUrl: env.updateUrl ?? UPDATE_URL,
+    models: env.models ?? MODELS,
+    portrait: env.drawPortrait ?? drawPortrait,
+  };
+}
 
-  const byId = (id) => doc.getElementById(id);
-  const send = (patch) => ignoreFailure(invoke('set_config', { patch }));
-  const warn = (text, err) => con.warn(`${LOG_PREFIX} ${text}`, err);
-
-  // Navigation.
+// The side bar: a tab marks its button and shows its pane.
+function startNavigation({ doc }) {
   const navButtons = [...doc.querySelectorAll('.nav-btn')];
   for (const button of navButtons) {
     button.addEventListener('click', () => {
@@ -143,7 +255,10 @@ export async function startSettingsPage(env) {
       }
     });
   }
+}
 
+// The program's version, shown in the about pane; FALLBACK_VERSION when it cannot be had.
+async function readVersion({ invoke, byId, warn }) {
   let appVer = FALLBACK_VERSION;
   try {
     appVer = String(await invoke('app_version'));
@@ -151,11 +266,12 @@ export async function startSettingsPage(env) {
     warn('读取版本号失败', err);
   }
   byId('about-ver').textContent = appVer;
+  return appVer;
+}
 
-  let cfg = await invoke('get_config');
-  ignoreFailure(invoke('debug_log', { msg: `settings.js running, cfg=${JSON.stringify(cfg)}` }));
-
-  // Preferences.
+// The preferences pane. Returns `fill`, which shows a configuration in its controls.
+function startPreferences({ doc, byId, invoke }, cfg) {
+  const send = (patch) => ignoreFailure(invoke('set_config', { patch }));
   const scale = byId('scale');
   const scaleText = byId('scale-v');
   const opacity = byId('opacity');
@@ -165,8 +281,7 @@ export async function startSettingsPage(env) {
   const sound = byId('snd');
   const twoDecimals = (v) => Number(v).toFixed(2);
 
-  const fillControls = (c) => {
-    cfg = c;
+  const fill = (c) => {
     scale.value = String(c.scale);
     scaleText.textContent = twoDecimals(c.scale);
     opacity.value = String(c.opacity);
@@ -182,7 +297,7 @@ export async function startSettingsPage(env) {
     }
     rest.value = choice;
   };
-  fillControls(cfg);
+  fill(cfg);
 
   scale.addEventListener('input', () => {
     scaleText.textContent = twoDecimals(scale.value);
@@ -198,8 +313,11 @@ export async function startSettingsPage(env) {
     const off = rest.value === 'off';
     send(off ? { rest_reminder: false } : { rest_reminder: true, rest_interval: Number(rest.value) });
   });
+  return { fill };
+}
 
-  // Models.
+// The models pane: a card per model. Returns `mark`, which marks the configuration's model.
+function startModels({ doc, byId, invoke, warn, models, portrait }, cfg) {
   const grid = byId('model-grid');
   const cards = [];
   for (const model of models) {
@@ -224,14 +342,18 @@ export async function startSettingsPage(env) {
     grid.appendChild(card);
     cards.push(card);
   }
-  const markModel = (c) => {
+  const mark = (c) => {
     for (const card of cards) card.classList.toggle('active', card.dataset.id === c.model_id);
     const current = models.find((m) => m.id === c.model_id) ?? models[0];
     byId('cur-model').textContent = current ? current.name : '—';
   };
-  markModel(cfg);
+  mark(cfg);
+  return { mark };
+}
 
-  // About: site link and update check.
+// The about pane: the site link and the update check.
+function startAbout({ byId, invoke, limits, updateUrl }, appVer) {
+  const siteUrl = siteUrlOf(updateUrl);
   const checkButton = byId('check-update');
   const downloadButton = byId('update-download');
   const updateStatus = byId('update-status');
@@ -265,9 +387,15 @@ export async function startSettingsPage(env) {
     checkButton.disabled = true;
     setUpdateStatus('正在检查…', 'plain');
     try {
-      const response = await fetchUrl(updateUrl, { cache: 'no-store' });
-      if (!(response.status >= 200 && response.status <= 299)) throw new Error(`HTTP ${response.status}`);
-      const latest = await response.json();
+      const latest = await limitedRequest(
+        updateUrl,
+        { cache: 'no-store' },
+        async (response, readBody) => {
+          if (!isSuccess(response.status)) throw new Error(`HTTP ${response.status}`);
+          return JSON.parse(await readBody());
+        },
+        limits,
+      );
       const version = latest.version;
       const named = version !== undefined && version !== null && String(version) !== '';
       if (named && cmpVersion(version, appVer) > 0) {
@@ -284,8 +412,10 @@ export async function startSettingsPage(env) {
       checkButton.disabled = false;
     }
   });
+}
 
-  // Feedback.
+// The feedback pane: the form, posted or copied to the clipboard.
+function startFeedback({ doc, byId, nav, limits, feedbackUrl, setTimeout, clearTimeout }, appVer) {
   const message = byId('fb-message');
   const contact = byId('fb-contact');
   const submit = byId('fb-submit');
@@ -293,11 +423,11 @@ export async function startSettingsPage(env) {
   let statusTimer = null;
   let sending = false;
   const setStatus = (text, kind, clearAfterMs) => {
-    if (statusTimer !== null) cancel(statusTimer);
+    if (statusTimer !== null) clearTimeout(statusTimer);
     statusTimer = null;
     setStatusLine(feedbackStatus, text, kind);
     if (clearAfterMs) {
-      statusTimer = later(() => {
+      statusTimer = setTimeout(() => {
         statusTimer = null;
         setStatusLine(feedbackStatus, '', 'plain');
       }, clearAfterMs);
@@ -328,12 +458,19 @@ export async function startSettingsPage(env) {
     submit.disabled = true;
     setStatus('正在发送…', 'plain');
     try {
-      const response = await fetchUrl(feedbackUrl, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify(feedbackRecord(feedback)),
-      });
-      if (!(response.status >= 200 && response.status <= 299)) throw new Error(`HTTP ${response.status}`);
+      // The answer's body is not read: it is dropped once the status is known.
+      await limitedRequest(
+        feedbackUrl,
+        {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify(feedbackRecord(feedback)),
+        },
+        (response) => {
+          if (!isSuccess(response.status)) throw new Error(`HTTP ${response.status}`);
+        },
+        limits,
+      );
       setStatus('提交成功，谢谢你的反馈。', 'plain', SUCCESS_STATUS_MS);
       // What the user typed while the send was under way stays.
       if (message.value === sentText) message.value = '';
@@ -344,8 +481,11 @@ export async function startSettingsPage(env) {
       submit.disabled = false;
     }
   });
+}
 
-  // Tip dialog.
+// The tip dialog, and Escape: it closes the dialog, else the window; an input method that is
+// composing keeps it.
+function startTipDialog({ win, doc, byId }) {
   const modal = byId('reward-modal');
   const rewardImage = byId('reward-img');
   const setRewardOpen = (open) => {
@@ -362,7 +502,6 @@ export async function startSettingsPage(env) {
   // It may have failed before this script could listen.
   if (rewardImage.complete && rewardImage.naturalWidth === 0) hideBrokenQr();
 
-  // Escape closes the tip dialog, else the window; an input method that is composing keeps it.
   doc.addEventListener('keydown', (event) => {
     if (event.key !== 'Escape' || event.isComposing) return;
     if (!modal.hidden) {
@@ -371,30 +510,20 @@ export async function startSettingsPage(env) {
     }
     win.close();
   });
+}
 
-  await listen('pet://config', (event) => {
-    const payload = event ? event.payload : undefined;
-    if (payload === null || typeof payload !== 'object' || Array.isArray(payload)) return;
-    fillControls(payload);
-    markModel(payload);
-  });
-
-  // What limits the input capture (a session where the program sees only part of the input)
-  // arrives as a message after `settings_ready`: it takes the warning's text and shows the box.
+// The warning above every pane: what limits the input capture (a session where the program sees
+// only part of the input) arrives as a message after `settings_ready` and takes the warning's
+// text; a listener that failed shows the warning as it stands.
+async function startListenerWarning({ byId, invoke, listen }) {
   await listen('pet://listener-error', (event) => {
     const message = event && event.payload ? event.payload.message : undefined;
     if (typeof message !== 'string' || message === '') return;
     byId('mac-warn-text').textContent = message;
     byId('mac-warn').style.display = 'block';
   });
-
   if ((await invoke('mac_permission_status')) === false) byId('mac-warn').style.display = 'block';
   byId('open-a11y').addEventListener('click', () => ignoreFailure(invoke('open_mac_accessibility')));
-
-  // Neither is awaited and a failure of either is ignored: the watchdog covers a page that
-  // never reports.
-  ignoreFailure(invoke('settings_ready'));
-  ignoreFailure(invoke('debug_log', { msg: 'settings ready' }));
 }
 
 // Status lines: the warning kind in the warning colour; an empty line is not displayed.

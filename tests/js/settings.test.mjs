@@ -1,11 +1,20 @@
 // The settings page on its real document (jsdom), with a fake bridge, fake timers and a stubbed fetch.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { JSDOM } from 'jsdom';
 
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
-import { startSettingsPage, cmpVersion, composeFeedback, copyText, restChoice } from '../../ui/settings.js';
+import { OPACITY_RANGE, SCALE_RANGE } from '../../ui/value-ranges.js';
+import {
+  startSettingsPage,
+  cmpVersion,
+  composeFeedback,
+  copyText,
+  restChoice,
+  REQUEST_TIME_LIMIT_MS,
+  ANSWER_SIZE_CAP_BYTES,
+} from '../../ui/settings.js';
 
 const HTML = readFileSync(new URL('../../ui/settings.html', import.meta.url), 'utf8');
 const CFG = { ...DEFAULT_CONFIG, usage_count: 12 };
@@ -24,20 +33,82 @@ const fail = (text) => () => {
   throw text;
 };
 
-// A fetch whose answers the test hands out one by one; every call is kept.
+// A body that the test writes piece by piece. `ended` tells how it stopped early: 'cancelled' by
+// its reader, 'aborted' by the fetch's abort signal.
+function bodyStream() {
+  let controller;
+  const body = { ended: null, closed: false };
+  body.stream = new ReadableStream({
+    start: (c) => (controller = c),
+    cancel: () => (body.ended ??= 'cancelled'),
+  });
+  body.write = (text) => controller.enqueue(new TextEncoder().encode(text));
+  body.end = () => {
+    body.closed = true;
+    controller.close();
+  };
+  body.abort = (reason) => {
+    if (body.closed || body.ended) return;
+    body.ended = 'aborted';
+    controller.error(reason);
+  };
+  return body;
+}
+
+// A body of `size` bytes of valid JSON that names version 0.0.1, made as it is read, 1 KiB at a
+// time; `pulled` counts the bytes handed out.
+function largeBody(size) {
+  const head = '{"version":"0.0.1","pad":"';
+  const tail = '"}';
+  const byteAt = (i) => (i < head.length ? head[i] : i >= size - tail.length ? tail[i - size + tail.length] : 'x');
+  const body = { pulled: 0, ended: null };
+  body.stream = new ReadableStream(
+    {
+      pull(controller) {
+        if (body.pulled >= size) return controller.close();
+        let chunk = '';
+        for (let i = body.pulled; i < Math.min(size, body.pulled + 1024); i++) chunk += byteAt(i);
+        body.pulled += chunk.length;
+        controller.enqueue(new TextEncoder().encode(chunk));
+      },
+      cancel: () => (body.ended ??= 'cancelled'),
+    },
+    { highWaterMark: 0 },
+  );
+  body.abort = () => (body.ended ??= 'aborted');
+  return body;
+}
+
+// A fetch whose answers the test hands out one by one, as responses with a body stream; every call
+// is kept. Its abort signal fails the call as a real fetch does: the promise before the answer, the
+// body's stream after it.
 function fakeFetch() {
   const calls = [];
   const pending = [];
   const fetch = (url, init) => {
     calls.push({ url, init });
-    return new Promise((resolve, reject) => pending.push({ resolve, reject }));
-  };
-  const answer = (status, body) =>
-    pending.shift().resolve({
-      status,
-      ok: status >= 200 && status <= 299,
-      json: async () => JSON.parse(body),
+    return new Promise((resolve, reject) => {
+      const call = { resolve, reject, body: null };
+      init.signal?.addEventListener('abort', () => {
+        if (call.body) call.body.abort(init.signal.reason);
+        else reject(init.signal.reason);
+      });
+      pending.push(call);
     });
+  };
+  // `body` is a text, or a body made by bodyStream() or largeBody().
+  const answer = (status, body) => {
+    const call = pending.shift();
+    if (typeof body === 'string') {
+      const text = body;
+      body = bodyStream();
+      body.write(text);
+      body.end();
+    }
+    call.body = body;
+    call.resolve(new Response(body.stream, { status }));
+    return body;
+  };
   const refuse = (err) => pending.shift().reject(err);
   return { fetch, calls, answer, refuse };
 }
@@ -268,6 +339,16 @@ describe('preferences', () => {
     assert.deepEqual(page.sent(), []);
   });
 
+  // The document declares them, so that the first picture already has them; they must be the
+  // pages' ranges.
+  test('the sliders declare the pages\' ranges', () => {
+    const { document: doc } = new JSDOM(HTML).window;
+    for (const [id, range, value] of [['scale', SCALE_RANGE, '0.65'], ['opacity', OPACITY_RANGE, '1']]) {
+      const slider = ['min', 'max', 'step', 'value'].map((a) => doc.getElementById(id).getAttribute(a));
+      assert.deepEqual(slider, [range.min, range.max, range.step].map(String).concat(value), id);
+    }
+  });
+
   test('rest list: the interval held to 1000..5000, other values added once, "off" whatever the interval', async () => {
     const page = await openPage({ cfg: { ...CFG, rest_interval: 2000 } });
     assert.deepEqual(restValues(page), ['off', '1000', '3000', '5000', '2000']);
@@ -391,6 +472,9 @@ describe('update check', () => {
     ['newer, no url, empty notes', 200, '{"version":"1.2.1","notes":""}', '发现新版本 v1.2.1', 'warn', ''],
     ['newer, empty url', 200, '{"version":"1.2.1","url":""}', '发现新版本 v1.2.1', 'warn', ''],
     ['newer, absolute url', 200, '{"version":"2","url":"https://dl.example/n.exe"}', '发现新版本 v2', 'warn', 'https://dl.example/n.exe'],
+    ['newer, script url', 200, '{"version":"2","url":"javascript:alert(1)"}', '发现新版本 v2', 'warn', ''],
+    ['newer, file url', 200, '{"version":"2","url":"file:///etc/passwd"}', '发现新版本 v2', 'warn', ''],
+    ['newer, url of the pages', 200, '{"version":"2","url":"nibblet://app/settings.html"}', '发现新版本 v2', 'warn', ''],
     ['error status', 404, 'not found', '检查失败，请稍后再试（HTTP 404）', 'warn', ''],
   ];
   for (const [what, code, body, text, kind, download] of outcomes) {
@@ -399,7 +483,7 @@ describe('update check', () => {
       page.click('check-update');
       assert.equal(page.$('check-update').disabled, true);
       assert.deepEqual(status(page), ['正在检查…', 'plain']);
-      assert.deepEqual(page.net.calls, [{ url: UPDATE_URL, init: { cache: 'no-store' } }]);
+      assert.deepEqual(page.net.calls.map(({ url, init }) => [url, init.cache]), [[UPDATE_URL, 'no-store']]);
       page.net.answer(code, body);
       await settle();
       assert.deepEqual(status(page), [text, kind]);
@@ -589,6 +673,102 @@ describe('feedback', () => {
   });
 });
 
+describe('outside servers: time limit and size cap', () => {
+  const line = (page, id) => [page.$(id).textContent, page.$(id).classList.contains('is-warn') ? 'warn' : 'plain'];
+  const requests = {
+    'update check': {
+      start: (page) => page.click('check-update'),
+      button: 'check-update',
+      status: 'update-status',
+      busy: '正在检查…',
+      timedOut: '检查失败，请稍后再试（请求超时）',
+    },
+    feedback: {
+      start: (page) => {
+        page.$('fb-message').value = 'the pet froze';
+        page.click('fb-submit');
+      },
+      button: 'fb-submit',
+      status: 'fb-status',
+      busy: '正在发送…',
+      timedOut: '发送失败，请稍后再试（请求超时）',
+    },
+  };
+  const openBoth = () => openPage({ updateUrl: UPDATE_URL, feedbackUrl: FEEDBACK_URL });
+
+  // Servers that never finish: no answer at all, or (for the update check, which reads the body)
+  // the headers and then one byte every 2 s.
+  const stalls = [
+    ['update check', 'no answer', () => {}],
+    ['feedback', 'no answer', () => {}],
+    ['update check', 'one byte every 2 s', (page) => page.net.answer(200, bodyStream())],
+  ];
+  for (const [which, how, serve] of stalls) {
+    test(`${which}, ${how}: gives up after the time limit and the button works again`, async () => {
+      const request = requests[which];
+      const page = await openBoth();
+      request.start(page);
+      const body = serve(page);
+      for (let waited = 0; waited < REQUEST_TIME_LIMIT_MS - 1000; waited += 2000) {
+        body?.write('{');
+        page.timers.tick(2000);
+        await settle();
+      }
+      page.timers.tick(999 - ((REQUEST_TIME_LIMIT_MS - 1000) % 2000));
+      await settle();
+      assert.deepEqual(line(page, request.status), [request.busy, 'plain'], 'still waiting just before the limit');
+      assert.equal(page.$(request.button).disabled, true);
+      page.timers.tick(1);
+      await settle();
+      assert.deepEqual(line(page, request.status), [request.timedOut, 'warn']);
+      assert.equal(page.$(request.button).disabled, false);
+      assert.equal(page.net.calls[0].init.signal.aborted, true, 'the request is abandoned');
+      if (body) assert.notEqual(body.ended, null, 'the body is no longer read');
+      assert.equal(page.timers.pending(), 0);
+    });
+  }
+
+  test('an answer on time clears its time limit', async () => {
+    const page = await openBoth();
+    page.click('check-update');
+    page.net.answer(200, '{"version":"1.0"}');
+    await settle();
+    assert.deepEqual(line(page, 'update-status'), ['当前已是最新版本（v1.2.0）', 'plain']);
+    assert.equal(page.timers.pending(), 0);
+    page.timers.tick(REQUEST_TIME_LIMIT_MS);
+    assert.deepEqual(line(page, 'update-status'), ['当前已是最新版本（v1.2.0）', 'plain']);
+  });
+
+  const sizes = [
+    ['exactly the cap', ANSWER_SIZE_CAP_BYTES, ['当前已是最新版本（v1.2.0）', 'plain']],
+    ['one byte over the cap', ANSWER_SIZE_CAP_BYTES + 1, ['检查失败，请稍后再试（回答过大）', 'warn']],
+    ['300 MB', 300 * 1024 * 1024, ['检查失败，请稍后再试（回答过大）', 'warn']],
+  ];
+  for (const [what, size, want] of sizes) {
+    test(`update document of ${what}`, async () => {
+      const page = await openBoth();
+      page.click('check-update');
+      const body = page.net.answer(200, largeBody(size));
+      for (let i = 0; i < 200 && page.$('check-update').disabled; i++) await settle();
+      assert.deepEqual(line(page, 'update-status'), want);
+      assert.equal(page.$('check-update').disabled, false);
+      assert.ok(body.pulled <= ANSWER_SIZE_CAP_BYTES + 1024, `read ${body.pulled} bytes`);
+      // The request is aborted, which ends the download, not only this reader's stream.
+      if (size > ANSWER_SIZE_CAP_BYTES) assert.equal(body.ended, 'aborted', 'the rest is not loaded');
+    });
+  }
+
+  test('the feedback answer is not read: success at its status, the body dropped', async () => {
+    const page = await openBoth();
+    requests.feedback.start(page);
+    const body = page.net.answer(201, bodyStream());
+    body.write('{"id":');
+    await settle();
+    assert.deepEqual(line(page, 'fb-status'), ['提交成功，谢谢你的反馈。', 'plain']);
+    assert.notEqual(body.ended, null);
+  });
+});
+
 describe('tip dialog and Escape', () => {
   const loading = (doc) => Object.defineProperty(doc.getElementById('reward-img'), 'complete', { value: false });
 
@@ -677,6 +857,8 @@ test('settings document: title, warnings, panes, controls and the module script'
   const { document: doc } = new JSDOM(HTML).window;
   assert.equal(doc.documentElement.lang, 'zh-CN');
   assert.equal(doc.title, '认真的团子 · 设置');
+  const sheet = doc.querySelector('head link[rel="stylesheet"]').getAttribute('href');
+  assert.ok(existsSync(new URL(`../../ui/${sheet}`, import.meta.url)), `${sheet} is a page asset`);
   const body = [...doc.body.children].map((e) => e.id || e.className || e.tagName);
   assert.deepEqual(body, ['boot-warn', 'SCRIPT', 'app', 'reward-modal', 'SCRIPT']);
   assert.equal(doc.body.lastElementChild.getAttribute('type'), 'module');
@@ -687,9 +869,6 @@ test('settings document: title, warnings, panes, controls and the module script'
   assert.deepEqual([...doc.getElementById('rest').options].map((o) => [o.value, o.textContent]), [
     ['off', '关闭'], ['1000', '每 1000 次'], ['3000', '每 3000 次'], ['5000', '每 5000 次'],
   ]);
-  const slider = (id) => ['min', 'max', 'step', 'value'].map((a) => doc.getElementById(id).getAttribute(a));
-  assert.deepEqual(slider('scale'), ['0.3', '2', '0.05', '0.65']);
-  assert.deepEqual(slider('opacity'), ['0.2', '1', '0.05', '1']);
   for (const id of ['scale', 'opacity', 'rest', 'fb-message', 'fb-contact']) {
     assert.ok(doc.querySelector(`label[for="${id}"]`), `${id} has its label`);
   }
