@@ -66,7 +66,7 @@ class TimingApp : public nibblet::framework::AppHandle {
   nibblet::Status build_tray(nibblet::framework::TrayConfig) override { return {}; }
 
  protected:
-  void* managed_state() override { return nullptr; }
+  nibblet::framework::ManagedState managed_state() override { return {}; }
 
  private:
   Stamps& keys_;

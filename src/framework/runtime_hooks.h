@@ -15,7 +15,7 @@ using SetupHook = std::function<Status(AppHandle& app)>;
 using LogHook = std::function<void(std::string_view line)>;
 
 struct RuntimeHooks {
-  std::shared_ptr<void> managed_state;
+  ManagedState managed_state;
   CommandHandler command_handler;
   SetupHook setup;
   LogHook log;
