@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/page_events.h"
 #include "app/window_labels.h"
 
 namespace nibblet {
@@ -73,7 +74,7 @@ void StateMachine::set_state(PetState state) {
   current_state_ = static_cast<uint8_t>(state);
   // Sent under the lock so that events leave in the order the state changed.
   if (framework::AppHandlePtr app = app_handle()) {
-    (void)app->emit_to(kPetWindowLabel, "pet://state", {{"state", pet_state_name(state)}});
+    (void)app->emit_to(kPetWindowLabel, kStateEvent, {{"state", pet_state_name(state)}});
   }
 }
 
