@@ -21,10 +21,12 @@
 #include <optional>
 #include <string>
 
+#include "app/identity.h"
+
 namespace nibblet::platform {
 namespace {
 
-constexpr const char* kGuardName = "com.nibblet.app.startup-guard";
+constexpr const char* kGuardName = NIBBLET_APP_ID ".startup-guard";
 // Names tried in turn while other users hold them; beyond that the copy gives up and ends.
 constexpr int kNameAttempts = 16;
 constexpr int kBacklog = 16;
