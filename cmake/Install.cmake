@@ -3,11 +3,14 @@
 # release is the project's version.
 include(GNUInstallDirs)
 
-set(NIBBLET_APP_ID com.nibblet.app)
 set(NIBBLET_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging/linux)
 
 install(TARGETS nibblet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${NIBBLET_PACKAGING_DIR}/${NIBBLET_APP_ID}.desktop
+# The desktop entry and the metadata are named after the app id and carry the names
+# (cmake/Identity.cmake).
+configure_file(${NIBBLET_PACKAGING_DIR}/app.desktop.in
+               ${PROJECT_BINARY_DIR}/${NIBBLET_APP_ID}.desktop @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${NIBBLET_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 foreach(size 16 24 32 48 64 128 256)
@@ -16,7 +19,7 @@ foreach(size 16 24 32 48 64 128 256)
           RENAME ${NIBBLET_APP_ID}.png)
 endforeach()
 
-configure_file(${NIBBLET_PACKAGING_DIR}/${NIBBLET_APP_ID}.metainfo.xml.in
+configure_file(${NIBBLET_PACKAGING_DIR}/app.metainfo.xml.in
                ${PROJECT_BINARY_DIR}/${NIBBLET_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${NIBBLET_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

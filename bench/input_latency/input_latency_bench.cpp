@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/page_events.h"
 #include "framework/app_handle.h"
 #include "global_hook/hook_listener.h"
 #include "input/input_channel.h"
@@ -56,7 +57,7 @@ class TimingApp : public nibblet::framework::AppHandle {
     return nibblet::Error{"not here"};
   }
   nibblet::Status emit_to(std::string_view, std::string_view event, const Json&) override {
-    if (event == "pet://key") keys_.stamp();
+    if (event == nibblet::kKeyEvent) keys_.stamp();
     return {};
   }
   void exit(int) override {}
@@ -66,7 +67,7 @@ class TimingApp : public nibblet::framework::AppHandle {
   nibblet::Status build_tray(nibblet::framework::TrayConfig) override { return {}; }
 
  protected:
-  void* managed_state() override { return nullptr; }
+  nibblet::framework::ManagedState managed_state() override { return {}; }
 
  private:
   Stamps& keys_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/page_events.h"
 #include "app/window_labels.h"
 #include "commands/app_state.h"
 #include "commands/command_args.h"
@@ -109,8 +110,8 @@ Result<AppConfig> set_config(framework::AppHandle& app, const Json& patch) {
   apply_click_through(app);
 
   const Json event = app_config_to_json_value(working);
-  (void)app.emit_to(kPetWindowLabel, "pet://config", event);
-  (void)app.emit_to(kSettingsWindowLabel, "pet://config", event);
+  (void)app.emit_to(kPetWindowLabel, kConfigEvent, event);
+  (void)app.emit_to(kSettingsWindowLabel, kConfigEvent, event);
   return working;
 }
 

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/page_events.h"
 #include "app/window_labels.h"
 #include "commands/app_state.h"
 #include "commands/window_placement.h"
@@ -20,7 +21,7 @@ void QuitHandover::request(framework::AppHandle& app) {
   save_window_position(app);
   if (!app.get_window(kPetWindowLabel)) return end_program(app);
   waiting_ = true;
-  if (!app.emit_to(kPetWindowLabel, "pet://quit", framework::Json::object()).ok()) {
+  if (!app.emit_to(kPetWindowLabel, kQuitEvent, framework::Json::object()).ok()) {
     return end_program(app);
   }
   std::thread([self = shared_from_this(), app = app.clone()] {

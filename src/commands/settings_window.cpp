@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/debug_log.h"
+#include "app/identity.h"
 #include "commands/app_state.h"
 
 namespace nibblet {
@@ -21,7 +22,7 @@ framework::WindowConfig settings_window_config() {
   framework::WindowConfig config;
   config.label = kSettingsWindowLabel;
   config.url = "settings.html";
-  config.title = "认真的团子 · 设置";
+  config.title = NIBBLET_DISPLAY_NAME " · 设置";
   config.inner_size = {620, 460};
   config.min_inner_size = framework::LogicalSize{620, 460};
   config.resizable = false;

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/result.h"
+#include "framework/managed_state.h"
 
 namespace nibblet::framework {
 
@@ -153,14 +153,17 @@ class AppHandle {
   // session: that it runs on XWayland and which input it sees there); nothing on a plain X11 one.
   virtual std::optional<std::string> session_notice() { return std::nullopt; }
 
-  // The one piece of managed state, registered when the application is built.
+  // The one piece of managed state, registered when the application is built; asked for as any
+  // other type than it was registered as, it ends the program with both types named.
   template <class T>
   T& state() {
-    return *static_cast<T*>(managed_state());
+    const ManagedState held = managed_state();
+    if (T* object = held.get_if<T>()) return *object;
+    fail_managed_state_type(typeid(T), held);
   }
 
  protected:
-  virtual void* managed_state() = 0;
+  virtual ManagedState managed_state() = 0;
 };
 
 // Answers one page call; usable from any thread, exactly once.

@@ -29,7 +29,7 @@ class AppHandleImpl final : public AppHandle {
   std::optional<std::string> session_notice() override { return runtime_->session_notice(); }
 
  protected:
-  void* managed_state() override { return runtime_->managed_state(); }
+  ManagedState managed_state() override { return runtime_->managed_state(); }
 
  private:
   std::shared_ptr<Runtime> runtime_;

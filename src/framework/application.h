@@ -47,7 +47,7 @@ class AppBuilder {
   // The one piece of managed state, reachable through AppHandle::state<T>().
   template <class T>
   AppBuilder& manage(std::shared_ptr<T> state) {
-    hooks_.managed_state = std::static_pointer_cast<void>(std::move(state));
+    hooks_.managed_state = ManagedState(std::move(state));
     return *this;
   }
 

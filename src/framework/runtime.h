@@ -52,7 +52,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
   std::optional<std::string> session_notice() const { return session_notice_; }
   Status build_tray(TrayConfig config);
-  void* managed_state() const { return hooks_.managed_state.get(); }
+  const ManagedState& managed_state() const { return hooks_.managed_state; }
 
   // Main thread only: what the windows call back.
   const Context& context() const { return context_; }
@@ -75,7 +75,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   RuntimeHooks hooks_;
   std::string token_;
   WebKitWebContext* web_context_ = nullptr;
-  AccelerationChoice acceleration_;  // set before any window, read-only afterwards
+  AccelerationChoice acceleration_;            // set before any window, read-only afterwards
   std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 

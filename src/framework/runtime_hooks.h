@@ -18,7 +18,7 @@ using ListenHook =
     std::function<void(AppHandle& app, std::string_view label, std::string_view event)>;
 
 struct RuntimeHooks {
-  std::shared_ptr<void> managed_state;
+  ManagedState managed_state;
   CommandHandler command_handler;
   SetupHook setup;
   LogHook log;

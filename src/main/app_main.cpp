@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/debug_log.h"
+#include "app/identity.h"
 #include "commands/app_state.h"
 #include "commands/command_dispatcher.h"
 #include "config/config_file.h"
@@ -86,7 +87,7 @@ int app_main(int, char**, const ContextAdjustment& adjust_context) {
 
   auto app = builder.build(std::move(context.value()));
   if (!app) {
-    std::fprintf(stderr, "认真的团子启动失败: %s\n", app.error().c_str());
+    std::fprintf(stderr, NIBBLET_DISPLAY_NAME "启动失败: %s\n", app.error().c_str());
     return 101;
   }
   app.value().run();

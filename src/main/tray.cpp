@@ -1,5 +1,6 @@
 #include "main/tray.h"
 
+#include "app/identity.h"
 #include "commands/quit.h"
 #include "commands/settings_window.h"
 
@@ -8,7 +9,7 @@ namespace nibblet {
 Status build_tray(framework::AppHandle& app) {
   framework::TrayConfig tray;
   tray.id = "main";
-  tray.tooltip = "认真的团子";
+  tray.tooltip = NIBBLET_DISPLAY_NAME;
   tray.menu = {{"open_settings", "设置面板", true}, {"quit", "退出程序", true}};
   tray.menu_on_left_click = false;
   tray.on_menu_event = on_tray_menu_event;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/page_events.h"
 #include "app/window_labels.h"
 
 namespace nibblet {
@@ -41,16 +42,17 @@ PetState choose_state(std::chrono::nanoseconds since_input, uint32_t idle_timeou
 StateMachine::StateMachine(MonotonicClock clock, Sleeper sleep)
     : clock_(std::move(clock)), sleep_(std::move(sleep)) {}
 
-bool StateMachine::attach(framework::AppHandlePtr app) {
+bool StateMachine::attach(const framework::AppHandlePtr& app) {
   std::lock_guard lock(handle_lock_);
-  if (handle_) return false;
-  handle_ = std::move(app);
+  if (attached_) return false;
+  attached_ = true;
+  handle_ = app;
   return true;
 }
 
 framework::AppHandlePtr StateMachine::app_handle() const {
   std::lock_guard lock(handle_lock_);
-  return handle_;
+  return handle_.lock();
 }
 
 std::chrono::nanoseconds StateMachine::since_last_input() {
@@ -122,9 +124,10 @@ bool StateMachine::tick(const TickerHooks& hooks) {
 
 void start_state_ticker(std::shared_ptr<StateMachine> machine, framework::AppHandlePtr app,
                         TickerHooks hooks) {
-  machine->attach(std::move(app));
-  // std::thread throws when it cannot start, which ends the process: that failure is fatal.
-  std::thread([machine = std::move(machine), hooks = std::move(hooks)] {
+  machine->attach(app);
+  // std::thread throws when it cannot start, which ends the process: that failure is fatal. The
+  // thread keeps `app` alive for the machine, which does not own it.
+  std::thread([machine = std::move(machine), app = std::move(app), hooks = std::move(hooks)] {
     for (;;) {
       machine->sleep_(kTickPeriod);
       machine->tick(hooks);

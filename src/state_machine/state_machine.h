@@ -41,10 +41,11 @@ class StateMachine {
   explicit StateMachine(MonotonicClock clock = std::chrono::steady_clock::now,
                         Sleeper sleep = real_sleep);
 
-  // The handle that state changes are sent to: the first call wins, later ones change nothing.
-  // Answers whether this call attached it.
-  bool attach(framework::AppHandlePtr app);
-  // Empty until attach; never changes once set.
+  // The handle that state changes are sent to, held without owning it: the app owns its state,
+  // which owns this machine. The first call wins, later ones change nothing. Answers whether this
+  // call attached it.
+  bool attach(const framework::AppHandlePtr& app);
+  // The attached handle while its owners keep it; empty before attach and once they let it go.
   framework::AppHandlePtr app_handle() const;
 
   // Records now as the time of the last input.
@@ -92,14 +93,16 @@ class StateMachine {
   uint8_t current_state_ = kStateUnset;
 
   mutable std::mutex handle_lock_;
-  framework::AppHandlePtr handle_;
+  bool attached_ = false;
+  std::weak_ptr<framework::AppHandle> handle_;
 
   std::atomic<uint32_t> tick_counter_{0};
   std::atomic<bool> listener_ok_{true};
 };
 
 // Attaches `app` (first call wins) and starts the ticker thread: a tick after every 100 ms on the
-// machine's sleeper, forever. The thread shares the machine, so it may outlive every other owner.
+// machine's sleeper, forever. The thread owns `app` and shares the machine, so both live as long as
+// the process.
 void start_state_ticker(std::shared_ptr<StateMachine> machine, framework::AppHandlePtr app,
                         TickerHooks hooks);
 

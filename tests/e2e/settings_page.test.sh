@@ -11,6 +11,9 @@ e2e_start_x
 
 source "$(dirname "$0")/settings_lib.sh"
 start_deploy_server
+# The version the build gave the program, which the page reports.
+version=$(sed -n 's/.*kAppVersion = "\(.*\)";.*/\1/p' "${NIBBLET_BUILD_DIR:?}/generated/app/version.h")
+[ -n "$version" ] || fail "no version in the build's generated/app/version.h"
 
 # Links go to a stand-in for xdg-open that writes them down.
 mkdir -p "$E2E_WORK/bin"
@@ -99,9 +102,9 @@ node -e '
   if (lines.indexOf(preflight) > lines.indexOf(post) || preflight.preflight !== "POST") problems.push("preflight");
   if (Object.keys(record).join() !== "message,contact,version,os") problems.push(`keys ${Object.keys(record)}`);
   if (record.message !== "the pet froze twice today" || record.contact !== "tester@example.com") problems.push(post.body);
-  if (record.version !== "1.2.0" || !/WebKit/.test(record.os)) problems.push(`version ${record.version} os ${record.os}`);
+  if (record.version !== process.argv[2] || !/WebKit/.test(record.os)) problems.push(`version ${record.version} os ${record.os}`);
   if (problems.length) { console.error(problems.join("; ")); process.exit(1); }
-' "$server_log" || fail "the feedback post is not the record: $(cat "$server_log")"
+' "$server_log" "$version" || fail "the feedback post is not the record: $(cat "$server_log")"
 shot feedback-sent
 
 # The tip dialog (the build's tip image); Escape closes it, a second Escape the window.
@@ -143,7 +146,7 @@ for i in $(seq 1 50); do
   sleep 0.1
 done
 shot default-feedback-copied
-expected=$(printf '认真的团子 反馈\n版本：v1.2.0\n系统：%s\n联系方式：（未填写）\n\ncopy this please' \
+expected=$(printf '认真的团子 反馈\n版本：v%s\n系统：%s\n联系方式：（未填写）\n\ncopy this please' "$version" \
   "$(printf '%s' "$copied" | sed -n 3p | sed 's/^系统：//')")
 [ "$copied" = "$expected" ] || fail "the clipboard holds '$copied'"
 printf '%s' "$copied" | sed -n 3p | grep -q 'WebKit' || fail "no user agent in the copied form"

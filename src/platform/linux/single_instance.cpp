@@ -32,10 +32,12 @@
 
 #include "platform/linux/fd.h"
 
+#include "app/identity.h"
+
 namespace nibblet::platform {
 namespace {
 
-constexpr const char* kGuardName = "com.nibblet.app.startup-guard";
+constexpr const char* kGuardName = NIBBLET_APP_ID ".startup-guard";
 constexpr int kBacklog = 16;
 
 std::string env_or_empty(const char* name) {

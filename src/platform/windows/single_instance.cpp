@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include "app/identity.h"
+
 namespace nibblet::platform {
 namespace {
 
-constexpr const wchar_t* kGuardName = L"Local\\com.nibblet.app.startup-guard";
-constexpr const wchar_t* kEventName = L"Local\\com.nibblet.app.open-settings";
+constexpr const wchar_t* kGuardName = L"Local\\" NIBBLET_APP_ID ".startup-guard";
+constexpr const wchar_t* kEventName = L"Local\\" NIBBLET_APP_ID ".open-settings";
 
 class KernelEvent final : public OpenSettingsEvent {
  public:

@@ -10,9 +10,9 @@
 #include "commands/window_nudge.h"
 #include "config/config_file.h"
 #include "fakes/debug_log_reader.h"
+#include "fakes/exit_observing_app.h"
 #include "fakes/fake_app.h"
 #include "fakes/fake_responder.h"
-#include "fakes/file_bytes.h"
 #include "fakes/gated_sleeper.h"
 #include "fakes/gated_watchdogs.h"
 #include "state_machine/state_machine.h"
@@ -22,6 +22,7 @@ namespace nibblet {
 namespace {
 
 using framework::Json;
+using testing::ExitObservingApp;
 using testing::FakeApp;
 using testing::FakeResponder;
 using Kind = FakeResponder::Kind;
@@ -294,19 +295,6 @@ TEST_F(Dispatcher, OpenUrlRejectsOtherSchemesWithItsText) {
   ASSERT_EQ(responder->kind(), Kind::kRejected);
   EXPECT_EQ(responder->error(), "只支持 http/https 链接");
 }
-
-// Records the pet window's saved position at the moment the exit is asked for.
-class ExitObservingApp : public FakeApp {
- public:
-  // What the file holds when the program ends: the position must have been saved by then.
-  void exit(int code) override {
-    if (auto saved = deserialize_app_config(testing::read_bytes(app_state().config_path))) {
-      position_at_exit = {saved.value().pos_x, saved.value().pos_y};
-    }
-    FakeApp::exit(code);
-  }
-  std::pair<int32_t, int32_t> position_at_exit{0, 0};
-};
 
 TEST_F(Dispatcher, QuitAppSavesThePositionAndExitsWithZeroOnceThePageConfirms) {
   auto app = std::make_shared<ExitObservingApp>();

@@ -7,8 +7,8 @@
 
 #include "commands/quit.h"
 #include "commands/settings_window.h"
+#include "fakes/exit_observing_app.h"
 #include "fakes/fake_app.h"
-#include "fakes/file_bytes.h"
 #include "fakes/gated_sleeper.h"
 #include "fakes/gated_watchdogs.h"
 
@@ -18,20 +18,8 @@ namespace {
 using framework::ButtonState;
 using framework::MouseButton;
 using framework::TrayEvent;
+using testing::ExitObservingApp;
 using testing::FakeApp;
-
-// Records the saved position at the moment the exit is asked for.
-class ExitObservingApp : public FakeApp {
- public:
-  // What the file holds when the program ends: the position must have been saved by then.
-  void exit(int code) override {
-    if (auto saved = deserialize_app_config(testing::read_bytes(app_state().config_path))) {
-      position_at_exit = {saved.value().pos_x, saved.value().pos_y};
-    }
-    FakeApp::exit(code);
-  }
-  std::pair<int32_t, int32_t> position_at_exit{0, 0};
-};
 
 class Tray : public ::testing::Test {
  protected:

@@ -7,15 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "commands/app_state.h"
-#include "fakes/fake_app.h"
+#include "fakes/fake_app_handle.h"
 #include "fakes/gated_sleeper.h"
 
 namespace nibblet {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeApp;
+using testing::FakeAppHandle;
 
 // A monotonic clock that moves only when a test says so.
 class FakeClock {
@@ -29,33 +28,19 @@ class FakeClock {
   std::atomic<std::chrono::nanoseconds> now_{1s};
 };
 
-// The app owns its state machine: a machine that owned its app back would keep both alive after
-// the test (the program's one app lives as long as the process).
-framework::AppHandlePtr unowned(const std::shared_ptr<FakeApp>& app) {
-  return framework::AppHandlePtr(std::shared_ptr<void>(), app.get());
-}
-
 class StateMachineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    app_->set_clocks(AppClocks{.clock = clock_.clock()});
-    machine().attach(unowned(app_));
-    set_idle_timeout(4);
-  }
+  void SetUp() override { machine().attach(app_); }
 
-  FakeApp& app() { return *app_; }
-  StateMachine& machine() { return *app_->app_state().state_machine; }
+  FakeAppHandle& app() { return *app_; }
+  StateMachine& machine() { return *machine_; }
   void advance(std::chrono::nanoseconds by) { clock_.advance(by); }
 
-  void set_idle_timeout(uint32_t seconds) {
-    AppState& state = app().app_state();
-    std::lock_guard lock(state.config_lock);
-    state.config.idle_timeout_secs = seconds;
-  }
+  void set_idle_timeout(uint32_t seconds) { idle_timeout_secs_ = seconds; }
 
   // What the program's ticker reads and calls: the live timeout, a counted position save.
   TickerHooks hooks() {
-    return {[this] { return app().app_state().config_copy().idle_timeout_secs; },
+    return {[this] { return idle_timeout_secs_.load(); },
             [this](framework::AppHandle& handle) {
               EXPECT_EQ(&handle, static_cast<framework::AppHandle*>(app_.get()));
               ++position_saves;
@@ -87,7 +72,9 @@ class StateMachineTest : public ::testing::Test {
   }
 
   FakeClock clock_;
-  std::shared_ptr<FakeApp> app_ = std::make_shared<FakeApp>();
+  std::shared_ptr<FakeAppHandle> app_ = std::make_shared<FakeAppHandle>();
+  std::shared_ptr<StateMachine> machine_ = std::make_shared<StateMachine>(clock_.clock());
+  std::atomic<uint32_t> idle_timeout_secs_{4};
   int position_saves = 0;
 };
 
@@ -322,9 +309,24 @@ TEST_F(StateMachineTest, StatusLineShowsAFailedListener) {
 }
 
 TEST_F(StateMachineTest, TheFirstAttachedHandleStays) {
-  auto other = std::make_shared<FakeApp>();
+  auto other = std::make_shared<FakeAppHandle>();
   EXPECT_FALSE(machine().attach(other));
   EXPECT_EQ(machine().app_handle().get(), static_cast<framework::AppHandle*>(&app()));
+}
+
+// The app owns its state, which owns the machine: the machine must not keep the app alive.
+TEST(StateMachine, DoesNotOwnItsApp) {
+  StateMachine machine;
+  auto app = std::make_shared<FakeAppHandle>();
+  const std::weak_ptr<FakeAppHandle> watch = app;
+  ASSERT_TRUE(machine.attach(app));
+  app.reset();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(machine.app_handle(), nullptr);
+  // With its app gone a tick is not counted and a change goes nowhere.
+  EXPECT_FALSE(machine.tick({[] { return 4u; }, [](framework::AppHandle&) { ADD_FAILURE(); }}));
+  machine.set_state(PetState::kDaze);
+  EXPECT_EQ(machine.status_line(), "state=daze ms_since_input=0 listener_ok=true");
 }
 
 TEST(StateMachine, BeforeAHandleIsAttachedATickIsNotCountedAndNothingIsSent) {
@@ -338,23 +340,24 @@ TEST(StateMachine, BeforeAHandleIsAttachedATickIsNotCountedAndNothingIsSent) {
 }
 
 TEST(StateMachine, EachMachineKeepsItsOwnState) {
-  auto first = std::make_shared<FakeApp>();
-  auto second = std::make_shared<FakeApp>();
-  first->app_state().state_machine->attach(unowned(first));
-  second->app_state().state_machine->attach(unowned(second));
-  first->app_state().state_machine->set_state(PetState::kMuyu);
-  first->app_state().state_machine->set_listener_ok(false);
-  EXPECT_EQ(first->events_named("pet://state").size(), 1u);
-  EXPECT_TRUE(second->events().empty());
-  EXPECT_EQ(second->app_state().state_machine->status_line(),
-            "state=none ms_since_input=0 listener_ok=true");
+  auto first_app = std::make_shared<FakeAppHandle>();
+  auto second_app = std::make_shared<FakeAppHandle>();
+  StateMachine first;
+  StateMachine second;
+  first.attach(first_app);
+  second.attach(second_app);
+  first.set_state(PetState::kMuyu);
+  first.set_listener_ok(false);
+  EXPECT_EQ(first_app->events_named("pet://state").size(), 1u);
+  EXPECT_TRUE(second_app->events().empty());
+  EXPECT_EQ(second.status_line(), "state=none ms_since_input=0 listener_ok=true");
 }
 
 // The ticker thread on a gated sleeper: a tick after each sleep of 100 ms, none before the first.
 TEST_F(StateMachineTest, TheTickerTicksAfterEachSleepOnTheMachinesSleeper) {
   testing::GatedSleeper gate;
-  app_->set_clocks(AppClocks{.clock = clock_.clock(), .sleep = gate.sleeper()});
-  start_state_ticker(app_->app_state().state_machine, app_, hooks());
+  machine_ = std::make_shared<StateMachine>(clock_.clock(), gate.sleeper());
+  start_state_ticker(machine_, app_, hooks());
   ASSERT_TRUE(gate.wait_for_sleeps(1));
   EXPECT_TRUE(sent_states().empty());
   ASSERT_TRUE(gate.step());
@@ -371,8 +374,8 @@ TEST_F(StateMachineTest, TheTickerTicksAfterEachSleepOnTheMachinesSleeper) {
 // The real ticker and its thread, in a child process of their own: the ticker lives as long as
 // the process. Exits 0 when "busy" and then "daze" arrive.
 [[noreturn]] void run_real_ticker_and_exit() {
-  auto app = std::make_shared<FakeApp>();
-  start_state_ticker(app->app_state().state_machine, app,
+  auto app = std::make_shared<FakeAppHandle>();
+  start_state_ticker(std::make_shared<StateMachine>(), app,
                      {[] { return 4u; }, [](framework::AppHandle&) {}});
   const bool busy = app->wait_for_events("pet://state", 1, 2s);
   const bool daze = app->wait_for_events("pet://state", 2, 2s);
