@@ -1,9 +1,14 @@
 #include "framework/web_window.h"
 
+#include <gio/gunixfdlist.h>
+#include <glib-unix.h>
+
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "framework/bridge_script.h"
+#include "framework/frame_channel.h"
 #include "framework/main_thread.h"
 #include "framework/runtime.h"
 #include "framework/wheel_notch.h"
@@ -97,6 +102,15 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   const std::string signal =
       std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
+  // A see-through window is the one whose frames cost: it may paint them itself. The channel's
+  // name, registered, tells the page's bridge so.
+  if (config.transparent) runtime_.log("window `" + label_ + "`: " + runtime_.frame_path().note);
+  const bool native_frames = config.transparent && runtime_.frame_path().path == FramePath::kNative;
+  if (native_frames) {
+    frame_layer_ = std::make_unique<FrameLayer>();
+    webkit_user_content_manager_register_script_message_handler(content_manager_,
+                                                                kFrameHandlerName);
+  }
 
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
       "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
@@ -111,7 +125,7 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   g_object_unref(policies);
   if (config.transparent) {
     keep_see_through(
-        window_, view_, runtime_.accelerated(),
+        window_, view_, runtime_.accelerated(), native_frames,
         [&runtime = runtime_, label = label_](TransparencyMode mode) {
           runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
         });
@@ -121,12 +135,17 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
+  if (frame_layer_) {
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+  }
   normalize_wheel_notches(GTK_WIDGET(view_));
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  // After the web view has drawn its (unchanging) page: the frame on top.
+  if (frame_layer_) g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw_frame), this);
 
   const int width = to_int(config.inner_size.width);
   const int height = to_int(config.inner_size.height);
@@ -405,6 +424,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   if (self->destroyed_.exchange(true)) return;
   g_signal_handlers_disconnect_by_data(self->content_manager_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
+  g_signal_handlers_disconnect_by_data(self->window_, self);
+  self->stop_frame_channel();
   g_clear_object(&self->content_manager_);
   self->listeners_.clear();
   auto keep = std::move(self->self_);
@@ -455,6 +476,51 @@ void WebWindow::on_page_close(WebKitWebView*, gpointer data) {
 gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (event->button == GDK_BUTTON_PRIMARY) self->last_press_time_ = event->time;
+  return FALSE;
+}
+
+gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), kFrameChannelMessage) != 0) return FALSE;
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!self->alive() || !self->frame_layer_ || !fds || g_unix_fd_list_get_length(fds) != 2) {
+    return TRUE;
+  }
+  int* taken = g_unix_fd_list_steal_fds(fds, nullptr);
+  std::optional<FrameChannelReader> channel = FrameChannelReader::attach(taken[0], taken[1]);
+  g_free(taken);
+  if (!channel) return TRUE;
+  // A new web process (after a crash) brings a new channel in place of the old one.
+  self->stop_frame_channel();
+  self->frame_channel_ = std::make_unique<FrameChannelReader>(std::move(*channel));
+  self->frame_watch_ =
+      g_unix_fd_add(self->frame_channel_->wake_fd(), G_IO_IN, on_frame_ready, self);
+  return TRUE;
+}
+
+gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  const ChannelFrame* frame = self->frame_channel_->take();
+  if (frame && self->frame_layer_->take(frame->width, frame->height, frame->rgba.data(),
+                                        frame->rgba.size(), frame->opacity)) {
+    gtk_widget_queue_draw(self->window_);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void WebWindow::stop_frame_channel() {
+  if (frame_watch_) g_source_remove(frame_watch_);
+  frame_watch_ = 0;
+  frame_channel_.reset();
+}
+
+gboolean WebWindow::on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (!self->frame_layer_) return FALSE;
+  // Under a compositing manager the window is see-through: only the frame shows.
+  self->frame_layer_->paint(cr, gtk_widget_get_allocated_width(widget),
+                            gtk_widget_get_allocated_height(widget),
+                            gdk_screen_is_composited(gtk_widget_get_screen(widget)));
   return FALSE;
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "framework/app_handle.h"
+#include "framework/frame_channel.h"
+#include "framework/frame_layer.h"
 
 namespace nibblet::framework {
 
@@ -82,6 +84,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static gboolean on_frame_ready(int fd, GIOCondition condition, gpointer self);
+  void stop_frame_channel();
+  static gboolean on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer self);
 
   Runtime& runtime_;
   const std::string label_;
@@ -92,6 +98,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WebKitUserContentManager* content_manager_ = nullptr;
   std::atomic<bool> destroyed_{false};
   std::shared_ptr<WebWindow> self_;  // keeps the window while GTK holds it
+
+  // The page's frames when the window paints them itself; null when the web view shows them.
+  std::unique_ptr<FrameLayer> frame_layer_;
+  std::unique_ptr<FrameChannelReader> frame_channel_;  // from the page's web process
+  guint frame_watch_ = 0;                              // its wake-ups
 
   std::map<uint64_t, std::string> listeners_;
   uint32_t last_press_time_ = GDK_CURRENT_TIME;

@@ -11,6 +11,7 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "idle_timeout_secs": 12}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log 'window `main`: opaque background: no compositing manager' 20
+if [ -n "${NIBBLET_FRAME_PATH:-}" ]; then wait_for_log "window \`main\`: frame path: $NIBBLET_FRAME_PATH" 5; fi
 web=""
 for i in $(seq 1 100); do
   web=$(pgrep -P "$E2E_PID" -f WebKitWebProcess | head -n 1) && [ -n "$web" ] && break
