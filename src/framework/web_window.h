@@ -63,6 +63,12 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
  private:
   WebWindow(Runtime& runtime, const WindowConfig& config);
   void build(const WindowConfig& config, WebKitWebView* related);
+  // The steps of build(), in this order.
+  void make_window(const WindowConfig& config);
+  void make_content_manager();
+  void make_view(const WindowConfig& config, WebKitWebView* related);
+  void connect_signals();
+  void size_and_show(const WindowConfig& config);
 
   // Runs a request on the main loop (at once on the main thread).
   Status request(std::function<Status(WebWindow&)> action);

@@ -29,16 +29,13 @@ FrameChannelWriter* channel_of(WebKitWebPage* page) {
   if (channel) return channel;
   std::optional<FrameChannelWriter> made = FrameChannelWriter::create();
   if (!made) return nullptr;
-  GUnixFDList* fds = g_unix_fd_list_new();
+  g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
   const bool sent_fds = g_unix_fd_list_append(fds, made->memory_fd(), nullptr) >= 0 &&
                         g_unix_fd_list_append(fds, made->wake_fd(), nullptr) >= 0;
-  if (!sent_fds) {
-    g_object_unref(fds);
-    return nullptr;
-  }
+  if (!sent_fds) return nullptr;
+  // Floating: sending it takes it.
   WebKitUserMessage* message =
       webkit_user_message_new_with_fd_list(kFrameChannelMessage, nullptr, fds);
-  g_object_unref(fds);
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
   channel = new FrameChannelWriter(std::move(*made));
   g_object_set_data_full(G_OBJECT(page), kChannelKey, channel,
@@ -62,14 +59,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (!webkit_frame_is_main_frame(frame)) return;
   const char* uri = webkit_frame_get_uri(frame);
   if (!uri || std::string(uri).rfind(page_base, 0) != 0) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
   // The page object lives as long as its view; the function goes with the page's window object.
-  JSCValue* function = jsc_value_new_function(context, kFrameSinkFunction, G_CALLBACK(show_frame),
-                                              page, nullptr, G_TYPE_BOOLEAN, 4, G_TYPE_INT,
-                                              G_TYPE_INT, JSC_TYPE_VALUE, G_TYPE_DOUBLE);
+  g_autoptr(JSCValue) function = jsc_value_new_function(
+      context, kFrameSinkFunction, G_CALLBACK(show_frame), page, nullptr, G_TYPE_BOOLEAN, 4,
+      G_TYPE_INT, G_TYPE_INT, JSC_TYPE_VALUE, G_TYPE_DOUBLE);
   jsc_context_set_value(context, kFrameSinkFunction, function);
-  g_object_unref(function);
-  g_object_unref(context);
 }
 
 }  // namespace
