@@ -6,6 +6,10 @@
 // the web view's rendering update) measured dearer still.
 //
 // One wake-up is outstanding at a time, either an animation frame or a timer.
+//
+// A page whose frames the window paints itself (main.js, showFrame) has nothing for the web view to
+// show, so it does not wake the web view's rendering path at all: refreshTicks() stands in for the
+// animation frame with a timer on a steady 60 Hz grid.
 
 // The timer fires this much before the frame is due: a frame can only be drawn at a refresh, and a
 // timer that fires late would let the first refresh after the due time pass by (20 frames a second
@@ -75,4 +79,21 @@ export class FrameClock {
     this.waiting = 'refresh';
     this.env.requestAnimationFrame(this.onRefresh);
   }
+}
+
+const REFRESH_MS = 1000 / 60;
+
+/**
+ * A requestAnimationFrame(fn) made of timers (env: now(), setTimeout(fn, ms)): fn(t) runs at the
+ * next tick of a 60 Hz grid that starts at the first call, never at the tick it was asked in.
+ */
+export function refreshTicks(env) {
+  let origin = null;
+  return (fn) => {
+    const now = env.now();
+    if (origin === null) origin = now;
+    // A call on a tick (give or take rounding) waits for the one after it.
+    const ticks = Math.floor((now - origin) / REFRESH_MS + 1e-6) + 1;
+    env.setTimeout(() => fn(env.now()), Math.max(1, Math.ceil(origin + ticks * REFRESH_MS - now)));
+  };
 }

@@ -7,7 +7,7 @@
 // load and drive this file without a page.
 import { PetModel, fieldsOf } from './pet-model.js';
 import { ErrorThrottle, errorLine } from './error-throttle.js';
-import { FrameClock } from './frame-clock.js';
+import { FrameClock, refreshTicks } from './frame-clock.js';
 
 const LOG_PREFIX = '[认真的团子]';
 
@@ -48,7 +48,12 @@ export async function startPetPage(env) {
 
   const canvas = doc.getElementById('pet');
   const stage = doc.getElementById('stage');
-  const renderer = new DoodleRenderer(canvas);
+  // A window that paints the frames itself offers showFrame: the page then draws into a canvas
+  // that is not shown and hands over each drawn frame's pixels, so the web view has nothing to
+  // repaint. The shown canvas stays empty and still takes the presses, the drag and the opacity.
+  const showFrame = typeof bridge.showFrame === 'function' ? bridge.showFrame.bind(bridge) : null;
+  const drawing = showFrame ? unshownCanvas(doc, stage) : canvas;
+  const renderer = new DoodleRenderer(drawing);
   applyStyle(getModel(cfg.model_id).style);
   log(`renderer created, model=${cfg.model_id}`);
 
@@ -102,7 +107,9 @@ export async function startPetPage(env) {
     });
   }
 
-  const clock = new FrameClock(env, { step: (t) => frame(t), nextAt: (t) => model.nextFrameAt(t) });
+  // Frames the window paints need no refresh of the web view: a timer grid wakes the clock instead.
+  const clockEnv = showFrame ? { ...env, requestAnimationFrame: refreshTicks(env) } : env;
+  const clock = new FrameClock(clockEnv, { step: (t) => frame(t), nextAt: (t) => model.nextFrameAt(t) });
 
   // One handler per native event, subscribed in this order.
   const handlers = {
@@ -145,7 +152,7 @@ export async function startPetPage(env) {
     }, OPACITY_PROBE_MS);
     env.setInterval(async () => {
       try {
-        await invoke('debug_dump', { dataUrl: canvas.toDataURL('image/png') });
+        await invoke('debug_dump', { dataUrl: drawing.toDataURL('image/png') });
       } catch (err) {
         warn(`${LOG_PREFIX} dump 失败`, err);
       }
@@ -174,10 +181,18 @@ export async function startPetPage(env) {
   function frame(t) {
     try {
       const drawn = model.frame(t);
-      if (drawn) renderer.render(drawn.step, drawn.params);
+      if (!drawn) return;
+      renderer.render(drawn.step, drawn.params);
+      if (showFrame) handOver();
     } catch (err) {
       reportFrameError(err, t);
     }
+  }
+
+  function handOver() {
+    const { width, height } = drawing;
+    const image = drawing.getContext('2d').getImageData(0, 0, width, height);
+    showFrame(width, height, image.data, Number(model.opacity));
   }
 
   function reportFrameError(err, t) {
@@ -193,6 +208,16 @@ export async function startPetPage(env) {
 
   model.start(now());
   clock.start();
+}
+
+// A canvas in the stage (whose size the renderer follows) that is never shown, its pixels read back
+// after every frame.
+function unshownCanvas(doc, stage) {
+  const drawing = doc.createElement('canvas');
+  drawing.style.display = 'none';
+  stage.appendChild(drawing);
+  drawing.getContext('2d', { willReadFrequently: true });
+  return drawing;
 }
 
 /**

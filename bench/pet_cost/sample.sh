@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # sample.sh PID...: one line per process of each PID's tree (the process and all its descendants):
 #   <pid> <name> <utime+stime in clock ticks> <proportional set size in kB> <private (unique) kB>
-# A process that ends while it is read is left out.
+# A process that ends while it is read is left out. With SAMPLE_CPU_ONLY=1 both sizes are 0: reading
+# them walks each process's page tables, which under load took seconds a process, too slow for the
+# CPU windows.
 set -u
 ps -e -o pid=,ppid= | awk -v roots="$*" '
   { children[$2] = children[$2] " " $1 }
@@ -14,8 +16,11 @@ ps -e -o pid=,ppid= | awk -v roots="$*" '
     }
   }' | while read -r pid; do
   stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
-  sizes=$(awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty):/ { uss += $2 }
-               END { print pss + 0, uss + 0 }' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
+  sizes="0 0"
+  if [ "${SAMPLE_CPU_ONLY:-0}" != 1 ]; then
+    sizes=$(awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty):/ { uss += $2 }
+                 END { print pss + 0, uss + 0 }' "/proc/$pid/smaps_rollup" 2>/dev/null) || continue
+  fi
   # The executable's name (a browser rewrites its helpers' command lines), with a browser helper's
   # kind: chromium:renderer, chromium:zygote, ...
   name=$(readlink "/proc/$pid/exe" 2>/dev/null) || name=$(cat "/proc/$pid/comm" 2>/dev/null)

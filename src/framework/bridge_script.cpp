@@ -7,8 +7,10 @@
 namespace nibblet::framework {
 namespace {
 
-// @TOKEN@ and @HANDLER@ are filled in. The bridge keeps the secret in its closure: page scripts
-// call through hostBridge, and frames that did not get this script cannot produce it.
+// @TOKEN@, @HANDLER@, @FRAMES@ and @SINK@ are filled in. The bridge keeps the secret in its
+// closure: page scripts call through hostBridge, and frames that did not get this script cannot
+// produce it. A window that paints the page's frames itself registers @FRAMES@, and the web process
+// extension gives the program's pages @SINK@: hostBridge.showFrame then hands it each frame.
 constexpr std::string_view kBridgeSource = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'hostBridge')) return;
@@ -17,6 +19,8 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
   if (!channel) return;
   const token = '@TOKEN@';
   const post = channel.postMessage.bind(channel);
+  // The web process's frame channel, for a window that offers it.
+  const frameSink = handlers.@FRAMES@ && typeof window.@SINK@ === 'function' ? window.@SINK@ : null;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const text = (e) => String(e && e.message !== undefined ? e.message : e);
@@ -89,8 +93,11 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
     send('op', op, {}).catch(() => {});
   }, true);
 
+  const bridge = { invoke: (command, args) => send('invoke', command, args), listen };
+  // width × height pixels as RGBA bytes (a canvas's image data), shown with this opacity.
+  if (frameSink) bridge.showFrame = (width, height, pixels, opacity) => frameSink(width, height, pixels, opacity);
   Object.defineProperty(window, 'hostBridge', {
-    value: Object.freeze({ invoke: (command, args) => send('invoke', command, args), listen }),
+    value: Object.freeze(bridge),
     enumerable: true,
   });
   Object.defineProperty(window, '@DELIVER@', { value: Object.freeze({ deliver }) });
@@ -120,6 +127,8 @@ std::string bridge_script(std::string_view token) {
   std::string script(kBridgeSource);
   replace_all(script, "@TOKEN@", token);
   replace_all(script, "@HANDLER@", kBridgeHandlerName);
+  replace_all(script, "@FRAMES@", kFrameHandlerName);
+  replace_all(script, "@SINK@", kFrameSinkFunction);
   replace_all(script, "@DELIVER@", kBridgeDeliverObject);
   return script;
 }

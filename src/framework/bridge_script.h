@@ -8,6 +8,10 @@
 namespace nibblet::framework {
 
 inline constexpr const char* kBridgeHandlerName = "nibbletBridge";
+// Registered by a window that paints its page's frames itself (no message is ever posted to it).
+inline constexpr const char* kFrameHandlerName = "nibbletFrame";
+// The web process extension's function that takes a frame (web_process/frames_extension.cpp).
+inline constexpr const char* kFrameSinkFunction = "__nibblet_frames__";
 inline constexpr const char* kBridgeDeliverObject = "__nibblet_bridge__";
 
 // A fresh secret for this process: pages prove with it that they carry the injected bridge.

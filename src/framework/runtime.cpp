@@ -68,6 +68,14 @@ Status Runtime::initialise() {
   web_context_ = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(web_context_);
+  frame_path_ = choose_frame_path(std::getenv("NIBBLET_FRAME_PATH"), find_frames_extension_dir());
+  if (frame_path_.path == FramePath::kNative) {
+    // The web process's side of the frames the windows paint; it serves the program's pages only.
+    webkit_web_context_set_web_extensions_directory(web_context_,
+                                                    frame_path_.extension_dir.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(web_context_,
+                                                                   g_variant_new_string(kPageBase));
+  }
 
   if (context_.default_window_icon) {
     if (auto icon = pixbuf_from_image(*context_.default_window_icon)) {

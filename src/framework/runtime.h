@@ -14,6 +14,7 @@
 
 #include "framework/app_handle.h"
 #include "framework/context.h"
+#include "framework/frame_path.h"
 #include "framework/gl_renderer.h"
 #include "framework/runtime_hooks.h"
 #include "framework/task_pool.h"
@@ -49,6 +50,8 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   // (...)".
   std::string webview_acceleration() const;
   bool accelerated() const { return acceleration_.accelerated; }
+  // How see-through windows show their pages' frames, as chosen at start.
+  const FramePathChoice& frame_path() const { return frame_path_; }
   std::optional<Image> default_window_icon() const { return context_.default_window_icon; }
   std::optional<std::string> session_notice() const { return session_notice_; }
   Status build_tray(TrayConfig config);
@@ -76,6 +79,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   std::string token_;
   WebKitWebContext* web_context_ = nullptr;
   AccelerationChoice acceleration_;            // set before any window, read-only afterwards
+  FramePathChoice frame_path_;                 // the same
   std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 

@@ -1,9 +1,14 @@
 #include "framework/web_window.h"
 
+#include <gio/gunixfdlist.h>
+#include <glib-unix.h>
+
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "framework/bridge_script.h"
+#include "framework/frame_channel.h"
 #include "framework/main_thread.h"
 #include "framework/physical_position.h"
 #include "framework/runtime.h"
@@ -54,6 +59,19 @@ std::shared_ptr<WebWindow> WebWindow::create(Runtime& runtime, const WindowConfi
 }
 
 void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
+  make_window(config);
+  // A see-through window is the one whose frames cost: it may paint them itself.
+  if (config.transparent) runtime_.log("window `" + label_ + "`: " + runtime_.frame_path().note);
+  if (config.transparent && runtime_.frame_path().path == FramePath::kNative) {
+    frame_layer_ = std::make_unique<FrameLayer>();
+  }
+  make_content_manager();
+  make_view(config, related);
+  connect_signals();
+  size_and_show(config);
+}
+
+void WebWindow::make_window(const WindowConfig& config) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* gtk_window = GTK_WINDOW(window_);
   gtk_window_set_title(gtk_window, config.title.c_str());
@@ -67,23 +85,9 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   gtk_window_set_resizable(gtk_window, TRUE);
   gtk_window_set_focus_on_map(gtk_window, config.focused);
   if (config.centered) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+}
 
-  WebKitSettings* settings = webkit_settings_new();
-  // By the GL renderer found at start: under a software renderer WebKit's non-composited path
-  // measured far cheaper than its GL one; a real GPU takes drawing and compositing off the CPU. A
-  // see-through window chooses its own (window_transparency.h). The canvas draws on the CPU: with
-  // GL canvases the composited path cost about twice as much CPU under software rendering.
-  webkit_settings_set_hardware_acceleration_policy(
-      settings, runtime_.accelerated() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  const bool autoplay = wants_autoplay(config.additional_browser_args);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, !autoplay);
-
+void WebWindow::make_content_manager() {
   content_manager_ = webkit_user_content_manager_new();
   const std::string source = bridge_script(runtime_.bridge_token());
   const std::string page_pattern = std::string(kPageBase) + "*";
@@ -98,8 +102,30 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   const std::string signal =
       std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
+  // The frame channel's name, registered, tells the page's bridge that the window paints frames.
+  if (frame_layer_) {
+    webkit_user_content_manager_register_script_message_handler(content_manager_,
+                                                                kFrameHandlerName);
+  }
+}
 
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+void WebWindow::make_view(const WindowConfig& config, WebKitWebView* related) {
+  const bool autoplay = wants_autoplay(config.additional_browser_args);
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
+  // By the GL renderer found at start: under a software renderer WebKit's non-composited path
+  // measured far cheaper than its GL one; a real GPU takes drawing and compositing off the CPU. A
+  // see-through window chooses its own (window_transparency.h). The canvas draws on the CPU: with
+  // GL canvases the composited path cost about twice as much CPU under software rendering.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, runtime_.accelerated() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, !autoplay);
+  g_autoptr(WebKitWebsitePolicies) policies = webkit_website_policies_new_with_policies(
       "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
 
   // A related view shares the first window's context and web process.
@@ -108,27 +134,35 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
       "website-policies", policies, related ? "related-view" : "web-context",
       related ? static_cast<gpointer>(related) : static_cast<gpointer>(runtime_.web_context()),
       nullptr));
-  g_object_unref(settings);
-  g_object_unref(policies);
   if (config.transparent) {
     keep_see_through(
-        window_, view_, runtime_.accelerated(),
+        window_, view_, runtime_.accelerated(), frame_layer_ != nullptr,
         [&runtime = runtime_, label = label_](TransparencyMode mode) {
           runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
         });
   }
+}
 
+void WebWindow::connect_signals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
+  if (frame_layer_) {
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+  }
   normalize_wheel_notches(GTK_WIDGET(view_));
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  // After the web view has drawn its (unchanging) page: the frame on top.
+  if (frame_layer_) g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw_frame), this);
+}
 
+void WebWindow::size_and_show(const WindowConfig& config) {
+  GtkWindow* gtk_window = GTK_WINDOW(window_);
   const int width = to_int(config.inner_size.width);
   const int height = to_int(config.inner_size.height);
   if (!config.resizable) {
@@ -407,6 +441,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   if (self->destroyed_.exchange(true)) return;
   g_signal_handlers_disconnect_by_data(self->content_manager_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
+  g_signal_handlers_disconnect_by_data(self->window_, self);
+  self->stop_frame_channel();
   g_clear_object(&self->content_manager_);
   self->listeners_.clear();
   auto keep = std::move(self->self_);
@@ -457,6 +493,50 @@ void WebWindow::on_page_close(WebKitWebView*, gpointer data) {
 gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (event->button == GDK_BUTTON_PRIMARY) self->last_press_time_ = event->time;
+  return FALSE;
+}
+
+gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), kFrameChannelMessage) != 0) return FALSE;
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!self->alive() || !self->frame_layer_ || !fds || g_unix_fd_list_get_length(fds) != 2) {
+    return TRUE;
+  }
+  g_autofree int* taken = g_unix_fd_list_steal_fds(fds, nullptr);
+  std::optional<FrameChannelReader> channel = FrameChannelReader::attach(taken[0], taken[1]);
+  if (!channel) return TRUE;
+  // A new web process (after a crash) brings a new channel in place of the old one.
+  self->stop_frame_channel();
+  self->frame_channel_ = std::make_unique<FrameChannelReader>(std::move(*channel));
+  self->frame_watch_ =
+      g_unix_fd_add(self->frame_channel_->wake_fd(), G_IO_IN, on_frame_ready, self);
+  return TRUE;
+}
+
+gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  const ChannelFrame* frame = self->frame_channel_->take();
+  if (frame && self->frame_layer_->take(frame->width, frame->height, frame->rgba.data(),
+                                        frame->rgba.size(), frame->opacity)) {
+    gtk_widget_queue_draw(self->window_);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void WebWindow::stop_frame_channel() {
+  if (frame_watch_) g_source_remove(frame_watch_);
+  frame_watch_ = 0;
+  frame_channel_.reset();
+}
+
+gboolean WebWindow::on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (!self->frame_layer_) return FALSE;
+  // Under a compositing manager the window is see-through: only the frame shows.
+  self->frame_layer_->paint(cr, gtk_widget_get_allocated_width(widget),
+                            gtk_widget_get_allocated_height(widget),
+                            gdk_screen_is_composited(gtk_widget_get_screen(widget)));
   return FALSE;
 }
 

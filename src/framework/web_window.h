@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "framework/app_handle.h"
+#include "framework/frame_channel.h"
+#include "framework/frame_layer.h"
 
 namespace nibblet::framework {
 
@@ -62,6 +64,12 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
  private:
   WebWindow(Runtime& runtime, const WindowConfig& config);
   void build(const WindowConfig& config, WebKitWebView* related);
+  // The steps of build(), in this order.
+  void make_window(const WindowConfig& config);
+  void make_content_manager();
+  void make_view(const WindowConfig& config, WebKitWebView* related);
+  void connect_signals();
+  void size_and_show(const WindowConfig& config);
 
   // Runs a request on the main loop (at once on the main thread).
   Status request(std::function<Status(WebWindow&)> action);
@@ -83,6 +91,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static gboolean on_frame_ready(int fd, GIOCondition condition, gpointer self);
+  void stop_frame_channel();
+  static gboolean on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer self);
 
   Runtime& runtime_;
   const std::string label_;
@@ -96,6 +108,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
   // Where set_position(PhysicalPosition) put the window, finer than GTK's logical pixels.
   std::optional<PhysicalPosition> exact_position_;
+  // The page's frames when the window paints them itself; null when the web view shows them.
+  std::unique_ptr<FrameLayer> frame_layer_;
+  std::unique_ptr<FrameChannelReader> frame_channel_;  // from the page's web process
+  guint frame_watch_ = 0;                              // its wake-ups
 
   std::map<uint64_t, std::string> listeners_;
   uint32_t last_press_time_ = GDK_CURRENT_TIME;

@@ -26,6 +26,7 @@ struct SeeThrough {
   gulong composited_handler = 0;
   std::optional<TransparencyMode> mode;
   bool accelerated = false;  // a real GPU: WebKit's composited path either way
+  bool static_page = false;  // frames painted by the window: WebKit's plain path either way
   bool reporting = false;    // the first mode is told once the main loop runs on
   std::function<void(TransparencyMode)> report;
 
@@ -43,8 +44,9 @@ void apply(SeeThrough& state) {
   const bool see_through = mode == TransparencyMode::kSeeThrough;
   WebKitSettings* settings = webkit_web_view_get_settings(state.view);
   webkit_settings_set_hardware_acceleration_policy(
-      settings, see_through || state.accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                                                 : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+      settings, (see_through && !state.static_page) || state.accelerated
+                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_web_view_set_background_color(state.view, see_through ? &kClear : &kOpaqueBackground);
   gtk_widget_queue_draw(state.window);
   if (state.reporting && state.report) state.report(mode);
@@ -80,12 +82,13 @@ std::string_view transparency_mode_text(TransparencyMode mode) {
              : "opaque background: no compositing manager";
 }
 
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
                       std::function<void(TransparencyMode)> report) {
   auto* state = new SeeThrough{};
   state->window = window;
   state->view = view;
   state->accelerated = accelerated;
+  state->static_page = static_page;
   state->report = std::move(report);
   // The window owns the state; it is freed, and stops following the screen, when the window is
   // destroyed.

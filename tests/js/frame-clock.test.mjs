@@ -4,7 +4,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FrameClock } from '../../ui/frame-clock.js';
+import { FrameClock, refreshTicks } from '../../ui/frame-clock.js';
 import { PetModel } from '../../ui/pet-model.js';
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
 
@@ -179,3 +179,40 @@ describe('frame clock', () => {
     assert.ok(page.drawn.length > count + 5);
   });
 });
+
+describe('refresh ticks from timers (frames the window paints)', () => {
+  // Timers on an integer-ms clock, as the page's are; each call asks again from its callback.
+  function run({ start, calls, late = 0 }) {
+    let t = start;
+    const timers = [];
+    const env = { now: () => t, setTimeout: (fn, ms) => timers.push({ at: t + ms + late, fn }) };
+    const raf = refreshTicks(env);
+    const seen = [];
+    const step = (now) => {
+      seen.push(now);
+      if (seen.length < calls) raf(step);
+    };
+    raf(step);
+    while (timers.length) {
+      const timer = timers.shift();
+      t = timer.at;
+      timer.fn();
+    }
+    return seen;
+  }
+
+  test('one callback per tick of a 60 Hz grid, also where a tick falls on a whole millisecond', () => {
+    const seen = run({ start: 10000, calls: 61 });
+    assert.equal(seen.at(-1), 11017, '61 ticks: one second and one tick');
+    for (let i = 1; i < seen.length; i += 1) {
+      const gap = seen[i] - seen[i - 1];
+      assert.ok(gap >= 16 && gap <= 17, `gap ${gap} at ${seen[i]}`);
+    }
+  });
+
+  test('a late timer is not made up for: the next call waits for the next tick', () => {
+    const seen = run({ start: 0, calls: 30, late: 9 });
+    for (let i = 1; i < seen.length; i += 1) assert.ok(seen[i] - seen[i - 1] >= 16, `${seen[i] - seen[i - 1]}`);
+  });
+});
+

@@ -149,17 +149,50 @@ function fakeModules(record) {
 // Starts the page. Returns the pieces and `frame(t)`, a display refresh at t: it runs the timers up
 // to t (outside busy the frame clock draws from a timer) and then the animation frame the page
 // asked for, if any.
-async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeStart } = {}) {
+// A canvas whose image data holds its number of reads so far in every byte.
+function fakeDrawingCanvas() {
+  const drawing = fakeElement({
+    width: 3,
+    height: 2,
+    contexts: [],
+    reads: 0,
+    toDataURL: (type) => `data:${type};base64,DRAWN`,
+    getContext(kind, options) {
+      drawing.contexts.push({ kind, options });
+      return {
+        getImageData(x, y, w, h) {
+          drawing.reads += 1;
+          return { width: w, height: h, data: new Uint8ClampedArray(w * h * 4).fill(drawing.reads), at: [x, y] };
+        },
+      };
+    },
+  });
+  return drawing;
+}
+
+// showFrame: the window paints the frames itself (the bridge offers showFrame).
+async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeStart, showFrame = false } = {}) {
   const clock = fakeClock();
-  const record = { styles: [], warnings: [], rafs: [] };
+  const record = { styles: [], warnings: [], rafs: [], shown: [], created: [] };
   const config = { ...DEFAULT_CONFIG, ...cfg };
   const bridge = fakeBridge({ get_config: () => structuredClone(config), ...replies });
+  if (showFrame) {
+    bridge.showFrame = (width, height, pixels, opacity) => record.shown.push({ width, height, pixels, opacity });
+  }
   if (listenReply) bridge.listenReply = listenReply;
   const canvas = fakeElement({ toDataURL: (type) => `data:${type};base64,AAAA` });
-  const stage = fakeElement();
+  const stage = fakeElement({ children: [] });
+  stage.appendChild = (child) => stage.children.push(child);
   const env = {
     bridge,
-    document: { getElementById: (id) => ({ pet: canvas, stage })[id] ?? null },
+    document: {
+      getElementById: (id) => ({ pet: canvas, stage })[id] ?? null,
+      createElement(tag) {
+        const element = tag === 'canvas' ? fakeDrawingCanvas() : fakeElement();
+        record.created.push({ tag, element });
+        return element;
+      },
+    },
     loadModules: async () => fakeModules(record),
     now: clock.now,
     setTimeout: clock.setTimeout,
@@ -692,6 +725,66 @@ describe('animation loop', () => {
     assert.equal(page.bridge.logs().filter((line) => line.startsWith('ERR ')).length, 1);
   });
 
+});
+
+describe('frames painted by the window', () => {
+  test('the page draws into a canvas that is not shown and hands over each drawn frame', async () => {
+    const page = await startPage({ showFrame: true, cfg: { opacity: 0.65, debug_dump: true } });
+    const { record } = page;
+    assert.equal(record.created.length, 1);
+    const drawing = record.created[0].element;
+    assert.equal(record.created[0].tag, 'canvas');
+    assert.equal(record.rendererCanvas, drawing, 'the renderer draws into the unshown canvas');
+    assert.deepEqual(page.stage.children, [drawing], 'in the stage, whose size the renderer follows');
+    assert.equal(drawing.style.display, 'none');
+    assert.deepEqual(drawing.contexts[0], { kind: '2d', options: { willReadFrequently: true } });
+    // The shown canvas keeps the opacity (and the presses and drag); it is never drawn into.
+    assert.equal(page.canvas.style.opacity, '0.65');
+
+    // No animation frame of the web view: a 60 Hz timer grid wakes the clock.
+    assert.deepEqual(record.rafs, []);
+    await page.clock.advance(17);
+    assert.equal(page.frames.length, 1);
+    assert.equal(record.shown.length, 1);
+    const [first] = record.shown;
+    assert.deepEqual([first.width, first.height, first.opacity], [3, 2, 0.65]);
+    assert.deepEqual(first.pixels, new Uint8ClampedArray(24).fill(1), 'the image data of the drawn frame');
+    // Busy: a frame at every tick of the grid, one second after the start 60 of them.
+    await page.clock.advanceTo(11000);
+    assert.equal(page.frames.length, 60);
+    // Outside busy at most one frame per 33 ms, each handed over once.
+    page.bridge.emit('pet://state', { state: 'muyu' });
+    const before = page.frames.length;
+    await page.clock.advance(1000);
+    assert.ok(page.frames.length - before >= 28 && page.frames.length - before <= 31, `${page.frames.length - before}`);
+    assert.equal(page.frames.length, record.shown.length, 'one frame handed over per drawn frame');
+    assert.deepEqual(record.rafs, []);
+    // A new opacity goes with the next drawn frame, as a number.
+    page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, opacity: 0.4 });
+    await page.clock.advance(40);
+    assert.equal(record.shown.at(-1).opacity, 0.4);
+    assert.equal(record.shown.at(-1).pixels[0], record.shown.length & 0xff);
+
+    // The frame dump shows the frame drawn, not the empty shown canvas.
+    await page.clock.advance(3000);
+    assert.deepEqual(page.bridge.named('debug_dump')[0].args, { dataUrl: 'data:image/png;base64,DRAWN' });
+  });
+
+  test('a frame that throws is not handed over; without showFrame nothing is read back', async () => {
+    const page = await startPage({ showFrame: true });
+    page.record.renderThrows = true;
+    await page.clock.advance(17);
+    assert.deepEqual(page.record.shown, []);
+    page.record.renderThrows = false;
+    await page.clock.advance(17);
+    assert.equal(page.record.shown.length, 1);
+
+    const plain = await startPage();
+    await plain.frame(10000);
+    assert.equal(plain.record.rendererCanvas, plain.canvas);
+    assert.deepEqual(plain.record.created, []);
+    assert.equal(plain.frames.length, 1);
+  });
 });
 
 describe('frame dump', () => {

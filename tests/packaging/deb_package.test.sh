@@ -36,6 +36,9 @@ done
 for path in "${expected[@]}"; do
   grep -qxF "$path" "$work/files.txt" || fail "the package lacks $path"
 done
+# The web process extension of the native frame path, below the program's prefix.
+grep -qE '^\./usr/lib/([^/]+/)?nibblet/web-extensions/libnibblet_frames\.so$' "$work/files.txt" \
+  || fail "the package lacks lib/nibblet/web-extensions/libnibblet_frames.so"
 # The installed program finds no configuration beside itself and keeps its own in the user's folder.
 ! grep -q 'config\.json' "$work/files.txt" || fail "the package ships a config.json"
 

@@ -1,0 +1,153 @@
+#include "framework/frame_channel.h"
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace nibblet::framework {
+namespace {
+
+constexpr uint32_t kMagic = 0x6e626672;  // "nbfr"
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+struct FrameChannelEnd::Header {
+  uint32_t magic;
+  uint32_t sequence;  // odd while a frame is being written
+  uint64_t capacity;  // bytes of pixels after the header
+  int32_t width;
+  int32_t height;
+  double opacity;
+};
+
+FrameChannelEnd::FrameChannelEnd(int memory_fd, int wake_fd, void* mapping, size_t size)
+    : memory_fd_(memory_fd), wake_fd_(wake_fd), mapping_(mapping), size_(size) {}
+
+FrameChannelEnd::FrameChannelEnd(FrameChannelEnd&& other) noexcept
+    : memory_fd_(other.memory_fd_),
+      wake_fd_(other.wake_fd_),
+      mapping_(other.mapping_),
+      size_(other.size_) {
+  other.memory_fd_ = other.wake_fd_ = -1;
+  other.mapping_ = nullptr;
+  other.size_ = 0;
+}
+
+FrameChannelEnd::~FrameChannelEnd() {
+  if (mapping_) munmap(mapping_, size_);
+  close_fd(memory_fd_);
+  close_fd(wake_fd_);
+}
+
+FrameChannelEnd::Header* FrameChannelEnd::header() const {
+  return static_cast<Header*>(mapping_);
+}
+
+uint8_t* FrameChannelEnd::pixels() const {
+  return static_cast<uint8_t*>(mapping_) + sizeof(Header);
+}
+
+size_t FrameChannelEnd::capacity() const {
+  return size_ - sizeof(Header);
+}
+
+std::optional<FrameChannelWriter> FrameChannelWriter::create(size_t capacity) {
+  int memory_fd = memfd_create("nibblet-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  const size_t size = sizeof(Header) + capacity;
+  void* mapping = MAP_FAILED;
+  if (memory_fd >= 0 && wake_fd >= 0 && ftruncate(memory_fd, static_cast<off_t>(size)) == 0) {
+    // The reader must not be able to shrink it under the writer (a fault on the next write).
+    fcntl(memory_fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory_fd, 0);
+  }
+  if (mapping == MAP_FAILED) {
+    close_fd(memory_fd);
+    close_fd(wake_fd);
+    return std::nullopt;
+  }
+  auto* head = static_cast<Header*>(mapping);
+  head->magic = kMagic;
+  head->sequence = 0;
+  head->capacity = capacity;
+  return FrameChannelWriter(memory_fd, wake_fd, mapping, size);
+}
+
+bool FrameChannelWriter::write(int width, int height, const uint8_t* rgba, size_t size,
+                               double opacity) {
+  if (!rgba || width <= 0 || height <= 0) return false;
+  if (size != static_cast<size_t>(width) * static_cast<size_t>(height) * 4 || size > capacity()) {
+    return false;
+  }
+  Header* head = header();
+  std::atomic_ref<uint32_t> sequence(head->sequence);
+  const uint32_t before = sequence.load(std::memory_order_relaxed);
+  sequence.store(before + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  head->width = width;
+  head->height = height;
+  head->opacity = opacity;
+  std::memcpy(pixels(), rgba, size);
+  sequence.store(before + 2, std::memory_order_release);
+  const uint64_t one = 1;
+  return ::write(wake_fd_, &one, sizeof one) == sizeof one;
+}
+
+std::optional<FrameChannelReader> FrameChannelReader::attach(int memory_fd, int wake_fd) {
+  struct stat info {};
+  void* mapping = MAP_FAILED;
+  size_t size = 0;
+  if (memory_fd >= 0 && wake_fd >= 0 && fstat(memory_fd, &info) == 0 &&
+      info.st_size >= static_cast<off_t>(sizeof(Header)) &&
+      static_cast<uint64_t>(info.st_size) <= sizeof(Header) + kFrameChannelCapacity &&
+      (fcntl(memory_fd, F_GET_SEALS) & F_SEAL_SHRINK)) {
+    size = static_cast<size_t>(info.st_size);
+    mapping = mmap(nullptr, size, PROT_READ, MAP_SHARED, memory_fd, 0);
+  }
+  if (mapping == MAP_FAILED || static_cast<Header*>(mapping)->magic != kMagic) {
+    if (mapping != MAP_FAILED) munmap(mapping, size);
+    close_fd(memory_fd);
+    close_fd(wake_fd);
+    return std::nullopt;
+  }
+  return FrameChannelReader(memory_fd, wake_fd, mapping, size);
+}
+
+const ChannelFrame* FrameChannelReader::take() {
+  uint64_t count = 0;
+  while (::read(wake_fd_, &count, sizeof count) == sizeof count) {
+  }
+  const Header* head = header();
+  std::atomic_ref<uint32_t> sequence(const_cast<uint32_t&>(head->sequence));
+  const uint32_t before = sequence.load(std::memory_order_acquire);
+  if (before == 0 || (before & 1)) return nullptr;
+  const int32_t width = head->width;
+  const int32_t height = head->height;
+  const double opacity = head->opacity;
+  if (width <= 0 || height <= 0 ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 > capacity()) {
+    return nullptr;
+  }
+  const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  frame_.rgba.resize(size);
+  std::memcpy(frame_.rgba.data(), pixels(), size);
+  std::atomic_thread_fence(std::memory_order_acquire);
+  if (sequence.load(std::memory_order_relaxed) != before) return nullptr;
+  frame_.width = width;
+  frame_.height = height;
+  frame_.opacity = std::isfinite(opacity) ? opacity : 1;
+  return &frame_;
+}
+
+}  // namespace nibblet::framework

@@ -1,0 +1,79 @@
+// Loaded into the web process when the windows paint the pages' frames themselves: gives the
+// program's own top-level pages the function `__nibblet_frames__(width, height, pixels, opacity)`
+// (the bridge takes it for hostBridge.showFrame) that copies a frame's RGBA pixels into the page's
+// frame channel (framework/frame_channel.h). The channel is made at the page's first frame and its
+// descriptors go to the program in a user message.
+#include <gio/gunixfdlist.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/bridge_script.h"
+#include "framework/frame_channel.h"
+
+namespace {
+
+using nibblet::framework::FrameChannelWriter;
+using nibblet::framework::kFrameChannelMessage;
+
+using nibblet::framework::kFrameSinkFunction;
+constexpr const char* kChannelKey = "nibblet-frame-channel";
+
+std::string page_base;  // the program's pages' address prefix, from the program
+
+// The page's channel, made and announced at its first frame; null when none can be made.
+FrameChannelWriter* channel_of(WebKitWebPage* page) {
+  auto* channel = static_cast<FrameChannelWriter*>(g_object_get_data(G_OBJECT(page), kChannelKey));
+  if (channel) return channel;
+  std::optional<FrameChannelWriter> made = FrameChannelWriter::create();
+  if (!made) return nullptr;
+  g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
+  const bool sent_fds = g_unix_fd_list_append(fds, made->memory_fd(), nullptr) >= 0 &&
+                        g_unix_fd_list_append(fds, made->wake_fd(), nullptr) >= 0;
+  if (!sent_fds) return nullptr;
+  // Floating: sending it takes it.
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(kFrameChannelMessage, nullptr, fds);
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  channel = new FrameChannelWriter(std::move(*made));
+  g_object_set_data_full(G_OBJECT(page), kChannelKey, channel,
+                         [](gpointer data) { delete static_cast<FrameChannelWriter*>(data); });
+  return channel;
+}
+
+gboolean show_frame(int width, int height, JSCValue* pixels, double opacity, gpointer data) {
+  auto* page = static_cast<WebKitWebPage*>(data);
+  if (!jsc_value_is_typed_array(pixels)) return FALSE;
+  const JSCTypedArrayType type = jsc_value_typed_array_get_type(pixels);
+  if (type != JSC_TYPED_ARRAY_UINT8_CLAMPED && type != JSC_TYPED_ARRAY_UINT8) return FALSE;
+  gsize length = 0;
+  const auto* bytes = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(pixels, &length));
+  FrameChannelWriter* channel = channel_of(page);
+  return channel && channel->write(width, height, bytes, length, opacity);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  const char* uri = webkit_frame_get_uri(frame);
+  if (!uri || std::string(uri).rfind(page_base, 0) != 0) return;
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  // The page object lives as long as its view; the function goes with the page's window object.
+  g_autoptr(JSCValue) function = jsc_value_new_function(
+      context, kFrameSinkFunction, G_CALLBACK(show_frame), page, nullptr, G_TYPE_BOOLEAN, 4,
+      G_TYPE_INT, G_TYPE_INT, JSC_TYPE_VALUE, G_TYPE_DOUBLE);
+  jsc_context_set_value(context, kFrameSinkFunction, function);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension*, const GVariant* data) {
+  if (!data || !g_variant_is_of_type(const_cast<GVariant*>(data), G_VARIANT_TYPE_STRING)) return;
+  page_base = g_variant_get_string(const_cast<GVariant*>(data), nullptr);
+  if (page_base.empty()) return;
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
