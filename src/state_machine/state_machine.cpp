@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 constexpr auto kTickPeriod = 100ms;
 constexpr auto kDazeAfter = 400ms;
 constexpr uint32_t kTicksPerPositionSave = 100;
-constexpr std::string_view kStateEvent = "pet://state";
 
 }  // namespace
 

@@ -256,11 +256,11 @@ TEST_F(StateMachineTest, AListenerBeforeAnyStateHearsNothingAndTheFirstStateStil
 }
 
 TEST(StateMachine, AListenerBeforeAHandleIsAttachedHearsNothing) {
-  auto app = std::make_shared<FakeApp>();
+  auto app = std::make_shared<FakeAppHandle>();
   StateMachine machine;
   machine.set_state(PetState::kMuyu);
   machine.on_page_listen("main", "pet://state");
-  machine.attach(unowned(app));
+  machine.attach(app);
   EXPECT_TRUE(app->events().empty());
   machine.on_page_listen("main", "pet://state");
   ASSERT_EQ(app->events_named("pet://state").size(), 1u);
