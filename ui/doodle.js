@@ -14,7 +14,7 @@ import { getCharacter } from './characters/index.js';
 import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
 import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
 import { HeadLayers, PoseLayer, multiply, rotation, scaling, translation } from './pose-layers.js';
-import { BEAT } from './muyu-beat.js';
+import { BEAT, KNOCK_AT, beatPhase, muyuGlance, muyuGlanceSide, muyuLift } from './muyu-beat.js';
 
 export { BEAT };
 export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
@@ -72,35 +72,8 @@ function quadPath(ctx, q) {
   ctx.closePath();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Muyu beat and glance.
-
-const KNOCK_AT = 0.30;
-const GLANCE_PERIOD = 6.5;
 // Directions of the knock lines, up and to the left of the fish.
 const KNOCK_RAYS = Object.freeze([-2.75, -2.35, -1.95, -1.55]);
-
-const fract = (v) => v - Math.floor(v);
-
-export function muyuLift(phase) {
-  if (phase < 0.20) return Math.sin((phase / 0.20) * Math.PI / 2);
-  if (phase < 0.26) return 1;
-  if (phase < 0.32) return Math.max(0, 1 - (phase - 0.26) / 0.06);
-  return 0;
-}
-
-export function muyuGlance(t) {
-  const ph = fract(t / GLANCE_PERIOD);
-  if (ph < 0.50 || ph > 0.70) return 0;
-  const k = (ph - 0.50) / 0.20;
-  if (k < 0.08) return k / 0.08;
-  if (k > 0.78) return (1 - k) / 0.22;
-  return 1;
-}
-
-export function muyuGlanceSide(t) {
-  return Math.floor(t / GLANCE_PERIOD) % 2 === 0 ? -1 : 1;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Paws.
@@ -646,7 +619,7 @@ export class DoodleRenderer {
     const keyAge = num(p.keyAge, -1);
     const press = clickAge >= 0 && clickAge < 0.28 ? 4 * u * Math.sin((Math.PI * clickAge) / 0.28) : 0;
     const dip = keyAge >= 0 && keyAge < 0.1 ? 3.4 * u : 0;
-    const lift = muyu ? muyuLift(fract(t / BEAT)) * 0.052 * h : 0;
+    const lift = muyu ? muyuLift(beatPhase(t)) * 0.052 * h : 0;
     const mouseX = 0.145 * w + this.mouseOffset.x;
     const mouseY = 0.79 * h + this.mouseOffset.y;
     const hand = this.hand || { x: 0.635 * w, y: 0.775 * h };
@@ -746,7 +719,7 @@ export class DoodleRenderer {
 
   drawKnockFx({ ctx, w, h, u, t, C, muyu }) {
     if (!muyu) return;
-    const phase = fract(t / BEAT);
+    const phase = beatPhase(t);
     if (phase < 0.30 || phase > 0.48) return;
     const k = 1 - (phase - 0.30) / 0.18;
     const cx = 0.175 * w;
