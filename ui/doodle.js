@@ -11,6 +11,7 @@
 // context or the colour set changed.
 import { TAU, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js';
 import { mitten } from './mitten.js';
+import { wrapText } from './text-wrap.js';
 import { getCharacter } from './characters/index.js';
 import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
 import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
@@ -75,29 +76,6 @@ function quadPath(ctx, q) {
 
 // Directions of the knock lines, up and to the left of the fish.
 const KNOCK_RAYS = Object.freeze([-2.75, -2.35, -1.95, -1.55]);
-
-// ---------------------------------------------------------------------------------------------------
-// Rest bubble text.
-
-export const NO_LINE_START = Object.freeze(new Set(Array.from('，。、！？；：…—）」』》〉】,.;:!?)]}%')));
-
-// Character by character (by code point), so Chinese and English wrap alike; closing punctuation never
-// starts a line, even if that makes the line before run past the width.
-export function wrapText(measure, text, maxWidth) {
-  const lines = [];
-  let line = '';
-  for (const ch of text) {
-    const next = line + ch;
-    if (line === '' || measure(next) <= maxWidth || NO_LINE_START.has(ch)) {
-      line = next;
-    } else {
-      lines.push(line);
-      line = ch;
-    }
-  }
-  if (line !== '') lines.push(line);
-  return lines;
-}
 
 // ---------------------------------------------------------------------------------------------------
 
