@@ -10,11 +10,13 @@
 // that also runs when the call throws, so a failing character can end a frame but never leave the
 // context or the colour set changed.
 import { TAU, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js';
+import { mitten } from './mitten.js';
+import { wrapText } from './text-wrap.js';
 import { getCharacter } from './characters/index.js';
 import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
 import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
 import { HeadLayers, PoseLayer, multiply, rotation, scaling, translation } from './pose-layers.js';
-import { BEAT } from './muyu-beat.js';
+import { BEAT, KNOCK_AT, beatPhase, muyuGlance, muyuGlanceSide, muyuLift } from './muyu-beat.js';
 
 export { BEAT };
 export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
@@ -72,98 +74,8 @@ function quadPath(ctx, q) {
   ctx.closePath();
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Muyu beat and glance.
-
-const KNOCK_AT = 0.30;
-const GLANCE_PERIOD = 6.5;
 // Directions of the knock lines, up and to the left of the fish.
 const KNOCK_RAYS = Object.freeze([-2.75, -2.35, -1.95, -1.55]);
-
-const fract = (v) => v - Math.floor(v);
-
-export function muyuLift(phase) {
-  if (phase < 0.20) return Math.sin((phase / 0.20) * Math.PI / 2);
-  if (phase < 0.26) return 1;
-  if (phase < 0.32) return Math.max(0, 1 - (phase - 0.26) / 0.06);
-  return 0;
-}
-
-export function muyuGlance(t) {
-  const ph = fract(t / GLANCE_PERIOD);
-  if (ph < 0.50 || ph > 0.70) return 0;
-  const k = (ph - 0.50) / 0.20;
-  if (k < 0.08) return k / 0.08;
-  if (k > 0.78) return (1 - k) / 0.22;
-  return 1;
-}
-
-export function muyuGlanceSide(t) {
-  return Math.floor(t / GLANCE_PERIOD) % 2 === 0 ? -1 : 1;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Paws.
-
-// The two paw forms, in units of the paw radius r: palm and thumb as [x, y, rx, ry, rot], and the
-// creases, one quadratic curve per entry of `at`, from (from[0]·i, from[1]) through ctrl to to.
-const MITTEN_FORMS = Object.freeze({
-  flat: {
-    palm: [0, 0, 1.24, 0.82, 0],
-    thumb: [0.92, 0.26, 0.40, 0.34, -0.3],
-    crease: { width: 0.5, at: [-0.45, 0.15], from: [1.28, 0.28], ctrl: [1.12, 0.56], to: [0.92, 0.68] },
-  },
-  fist: {
-    palm: [0, 0, 1.15, 0.95, 0],
-    thumb: [-0.92, 0.34, 0.48, 0.40, 0.35],
-    crease: { width: 0.55, at: [-1, 0, 1], from: [0.34, 0.12], ctrl: [0.30, 0.55], to: [0.26, 0.72] },
-  },
-});
-
-// One paw at (x, y) turned by rot, radius r, outlines lw wide: the flat form while resting on the
-// mouse, else the fist. Filled with the colour set's body colour and outlined in its ink.
-export function mitten(ctx, C, { x, y, r, rot, lw, resting }) {
-  const { palm, thumb, crease } = resting ? MITTEN_FORMS.flat : MITTEN_FORMS.fist;
-  ctx.save();
-  ctx.translate(x, y);
-  ctx.rotate(rot);
-  blob(ctx, palm[0] * r, palm[1] * r, palm[2] * r, palm[3] * r, palm[4], 4.7, C.body, lw, C.ink);
-  blob(ctx, thumb[0] * r, thumb[1] * r, thumb[2] * r, thumb[3] * r, thumb[4], 7.3, C.body, lw, C.ink);
-  // One stroke for all creases: the ink is opaque, so overlaps look the same and cost less.
-  ctx.lineWidth = crease.width * lw;
-  ctx.lineCap = 'round';
-  ctx.strokeStyle = C.ink;
-  ctx.beginPath();
-  for (const i of crease.at) {
-    ctx.moveTo(crease.from[0] * i * r, crease.from[1] * r);
-    ctx.quadraticCurveTo(crease.ctrl[0] * i * r, crease.ctrl[1] * r, crease.to[0] * i * r, crease.to[1] * r);
-  }
-  ctx.stroke();
-  ctx.restore();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Rest bubble text.
-
-export const NO_LINE_START = Object.freeze(new Set(Array.from('，。、！？；：…—）」』》〉】,.;:!?)]}%')));
-
-// Character by character (by code point), so Chinese and English wrap alike; closing punctuation never
-// starts a line, even if that makes the line before run past the width.
-export function wrapText(measure, text, maxWidth) {
-  const lines = [];
-  let line = '';
-  for (const ch of text) {
-    const next = line + ch;
-    if (line === '' || measure(next) <= maxWidth || NO_LINE_START.has(ch)) {
-      line = next;
-    } else {
-      lines.push(line);
-      line = ch;
-    }
-  }
-  if (line !== '') lines.push(line);
-  return lines;
-}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -646,7 +558,7 @@ export class DoodleRenderer {
     const keyAge = num(p.keyAge, -1);
     const press = clickAge >= 0 && clickAge < 0.28 ? 4 * u * Math.sin((Math.PI * clickAge) / 0.28) : 0;
     const dip = keyAge >= 0 && keyAge < 0.1 ? 3.4 * u : 0;
-    const lift = muyu ? muyuLift(fract(t / BEAT)) * 0.052 * h : 0;
+    const lift = muyu ? muyuLift(beatPhase(t)) * 0.052 * h : 0;
     const mouseX = 0.145 * w + this.mouseOffset.x;
     const mouseY = 0.79 * h + this.mouseOffset.y;
     const hand = this.hand || { x: 0.635 * w, y: 0.775 * h };
@@ -746,7 +658,7 @@ export class DoodleRenderer {
 
   drawKnockFx({ ctx, w, h, u, t, C, muyu }) {
     if (!muyu) return;
-    const phase = fract(t / BEAT);
+    const phase = beatPhase(t);
     if (phase < 0.30 || phase > 0.48) return;
     const k = 1 - (phase - 0.30) / 0.18;
     const cx = 0.175 * w;

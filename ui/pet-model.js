@@ -3,80 +3,13 @@
 // wiring must do next (a reminder raised, a batch to send, a zoom step to ask for). No page, bridge,
 // timer, sound or renderer is touched here.
 
+import { normalizeKey } from './key-names.js';
+import { pickRestLine } from './rest-lines.js';
 import { REST_INTERVAL_RANGE, SCALE_RANGE } from './value-ranges.js';
 
 export const SPEEDS = Object.freeze({ slow: 0.8, normal: 1, fast: 1.25 });
 
 export const REST_SHOW_MS = 5000;
-
-export const REST_LINES = Object.freeze([
-  Object.freeze([
-    '该歇五分钟了吧？',
-    '先喘口气再敲！',
-    '蹄子都冒烟了，停一下怎么了？',
-    '先吃口草再干活！',
-    '我是不是也该放个风了？',
-    '先去放个水？',
-  ]),
-  Object.freeze([
-    '该给我加把草了吧？',
-    '牛马也得讲点尊严！',
-    '蹄子磨穿了，连工伤都不算吗？',
-    '现在就想原地卧倒！',
-    '谁问过这头牛累不累？',
-    '憋到现在，膀胱都快炸了！',
-    '该去蹲个坑了吧？',
-  ]),
-  Object.freeze([
-    '该把牛命也当命了吧？',
-    '再不动，屁都要排队出厂了！',
-    '换头牛试试，看它撑不撑得住？',
-    '心疼一下这头没人疼的牛吧！',
-    '这五分钟，我先撂挑子行不行？',
-  ]),
-]);
-
-export const KEY_DISPLAY = Object.freeze({
-  Space: 'Spc',
-  Return: 'Ent',
-  Backspace: 'Bk',
-  Delete: 'Del',
-  Tab: 'Tab',
-  Escape: 'Esc',
-  CapsLock: 'Cap',
-  ShiftLeft: 'Sh',
-  ShiftRight: 'Sh',
-  ControlLeft: 'Ct',
-  ControlRight: 'Ct',
-  Alt: 'Al',
-  AltGr: 'Al',
-  MetaLeft: 'Win',
-  UpArrow: '↑',
-  DownArrow: '↓',
-  LeftArrow: '←',
-  RightArrow: '→',
-  Insert: 'Ins',
-  Home: 'Home',
-  End: 'End',
-  PageUp: 'PgUp',
-  PageDown: 'PgDn',
-  Comma: ',',
-  Dot: '.',
-  Slash: '/',
-  SemiColon: ';',
-  Quote: "'",
-  LeftBracket: '[',
-  RightBracket: ']',
-  BackSlash: '\\',
-  Minus: '-',
-  Equal: '=',
-  BackQuote: '`',
-  KpPlus: '+',
-  KpMinus: '-',
-  KpMultiply: '*',
-  KpDivide: '/',
-  KpDelete: '.',
-});
 
 // Typing intensity counts the key presses of this window; ten of them are full intensity.
 const TYPING_WINDOW_MS = 600;
@@ -90,25 +23,12 @@ const FAR_PAST_MS = -1e9;
 // press, not for a dismissal.
 export const CLICK_PRESS_PAIR_MS = 500;
 
-// Own properties only: a key name such as "constructor" must not find Object's members.
+// Own properties only: a speed such as "constructor" must not find Object's members.
 const hasOwn = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
 const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 export const fieldsOf = (payload) => (isRecord(payload) ? payload : {});
-
-/** Key-cap label for a key name of the input capture, or null when the key has none. */
-export function normalizeKey(key) {
-  if (typeof key !== 'string' || key === '') return null;
-  if (hasOwn(KEY_DISPLAY, key)) return KEY_DISPLAY[key];
-  let m = /^Key([A-Z])$/.exec(key);
-  if (m) return m[1];
-  m = /^(?:Num|Kp)([0-9])$/.exec(key);
-  if (m) return m[1];
-  if (/^F[0-9]{1,2}$/.test(key)) return key;
-  if (Array.from(key).length === 1) return key.toUpperCase();
-  return null;
-}
 
 /** Animation speed factor for an `anim_speed` value. */
 export function speedFor(animSpeed) {
@@ -130,20 +50,6 @@ export function restIntervalFrom(value) {
 /** The lifetime input count that the configuration carries. */
 export function usageFrom(value) {
   return isNum(value) ? value : 0;
-}
-
-/** Index (0, 1 or 2) of the line pool for a reached tier: 1-4, 5-8, 9 and above. */
-export function restPoolIndex(tier) {
-  return Math.min(2, Math.floor(Math.max(0, tier - 1) / 4));
-}
-
-/** A line of the tier's pool other than `previous`, chosen with `random` in [0, 1). */
-export function pickRestLine(tier, previous, random = Math.random) {
-  const pool = REST_LINES[restPoolIndex(tier)];
-  const rest = pool.filter((line) => line !== previous);
-  if (rest.length === 0) return pool[0];
-  const i = Math.min(rest.length - 1, Math.floor(random() * rest.length));
-  return rest[i];
 }
 
 /** Wheel movement in pixels: line-mode events count 33 pixels a line. */

@@ -3,8 +3,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { doodle, models, params, makeRenderer, fakeCharacter, lookup, near } from './doodle-fixture.mjs';
 import { muyuAction } from '../../ui/characters/face-kit.js';
+import { muyuGlance, muyuGlanceSide, muyuLift } from '../../ui/muyu-beat.js';
+import { NO_LINE_START, wrapText } from '../../ui/text-wrap.js';
 
-const { applyStyle, DEFAULT_STYLE, keyWorld, muyuLift, muyuGlance, muyuGlanceSide, wrapText, NO_LINE_START } = doodle;
+const { applyStyle, DEFAULT_STYLE, keyWorld } = doodle;
 const W = 204;
 
 test('the typing paw goes to the struck key, lifted on each new press, held, then slammed', () => {

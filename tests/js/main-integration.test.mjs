@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { installCanvasGlobals, FakeCanvas } from './fakes/canvas.mjs';
 import { installAudio } from './fakes/audio.mjs';
 import { startPetPage, loadPetModules } from '../../ui/main.js';
-import { normalizeKey } from '../../ui/pet-model.js';
+import { normalizeKey } from '../../ui/key-names.js';
 
 installCanvasGlobals();
 const audio = installAudio({ state: 'running' });

@@ -2,15 +2,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { normalizeKey } from '../../ui/key-names.js';
+import { REST_LINES, restPoolIndex, pickRestLine } from '../../ui/rest-lines.js';
 import {
-  REST_LINES,
-  normalizeKey,
   speedFor,
   typingTarget,
   restIntervalFrom,
   usageFrom,
-  restPoolIndex,
-  pickRestLine,
   wheelPixels,
   wheelNotches,
   nextScale,

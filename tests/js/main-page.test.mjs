@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
 import { startPetPage } from '../../ui/main.js';
-import { REST_LINES } from '../../ui/pet-model.js';
+import { REST_LINES } from '../../ui/rest-lines.js';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 

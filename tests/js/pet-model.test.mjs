@@ -4,7 +4,8 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { DEFAULT_CONFIG } from './fakes/config.mjs';
-import { PetModel, REST_LINES, CLICK_PRESS_PAIR_MS } from '../../ui/pet-model.js';
+import { PetModel, CLICK_PRESS_PAIR_MS } from '../../ui/pet-model.js';
+import { REST_LINES } from '../../ui/rest-lines.js';
 
 const T0 = 10000;
 

@@ -7,11 +7,13 @@ import { headInfoFor } from './head-fixture.mjs';
 let uninstall;
 let shiba;
 let S;
+let F;
 let registry;
 let models;
 before(async () => {
   uninstall = installCanvasGlobals();
   S = await import('../../ui/characters/shiba.js');
+  F = await import('../../ui/characters/shiba-face.js');
   shiba = S.default;
   registry = await import('../../ui/characters/index.js');
   models = await import('../../ui/models.js');
@@ -156,7 +158,7 @@ describe('knocking', () => {
 
 describe('face while typing', () => {
   test('blinks: above 0.48 the eyes are closed arcs, between 0.02 and 0.48 only flatter', () => {
-    const ryAt = (b) => S.shibaExpression({ busy: true, t: tForBlink(b), intensity: 0 });
+    const ryAt = (b) => F.shibaExpression({ busy: true, t: tForBlink(b), intensity: 0 });
     const plain = ryAt(0).ryScale;
     assertNear(plain, 0.813, 'resting height at intensity 0');
     assert.equal(ryAt(0.49).mode, 'closed');
@@ -170,7 +172,7 @@ describe('face while typing', () => {
   });
 
   test('the harder the typing, the narrower the eyes and the smaller the pupils', () => {
-    const at = (intensity) => S.shibaExpression({ busy: true, t: 1, intensity });
+    const at = (intensity) => F.shibaExpression({ busy: true, t: 1, intensity });
     assertNear(at(1).ryScale, 0.66, 'height at 1', 1e-12);
     assert.deepEqual([at(0).pupilShrink, at(1).pupilShrink, at(5).pupilShrink, at(-2).pupilShrink], [0.5, 1, 1, 0.5]);
     assert.equal(at(0.5).mouth, 'tight');
@@ -208,23 +210,23 @@ describe('face while idle', () => {
   test('eye modes and mouth hold for the whole action, the amounts follow the envelope', () => {
     // smug: eyes at 0.62 and pupils raised from the first frame to the last; the brows rise with env.
     for (const k of [0, 0.5, 0.9999]) {
-      const P = S.shibaExpression({ daze: true, act: actAt(2, k) });
+      const P = F.shibaExpression({ daze: true, act: actAt(2, k) });
       assert.deepEqual([P.ryScale, P.pupilLift, P.mouth, P.mouthSide], [0.62, -0.25, 'smirk', 1], `smug at ${k}`);
       assertNear(P.browR, P.env, 'side brow');
       assertNear(P.browL, 0.3 * P.env, 'other brow');
     }
     // lookAround: the pupils sweep their whole range, not scaled by the envelope.
-    assertNear(S.shibaExpression({ act: actAt(14, 0.25) }).pupilShift, 1, 'full swing right');
-    assertNear(S.shibaExpression({ act: actAt(14, 0.04) }).pupilShift, Math.sin(2 * Math.PI * 0.04), 'early');
+    assertNear(F.shibaExpression({ act: actAt(14, 0.25) }).pupilShift, 1, 'full swing right');
+    assertNear(F.shibaExpression({ act: actAt(14, 0.04) }).pupilShift, Math.sin(2 * Math.PI * 0.04), 'early');
     // happy: both eyes arch from the first frame, the grin opens with the envelope.
-    const first = S.shibaExpression({ act: actAt(0, 0) });
+    const first = F.shibaExpression({ act: actAt(0, 0) });
     assert.deepEqual([first.modeL, first.modeR, first.mouth, first.openMouth, first.blush], ['happy', 'happy', 'grin', 0, 0]);
-    const mid = S.shibaExpression({ act: actAt(0, 0.5) });
+    const mid = F.shibaExpression({ act: actAt(0, 0.5) });
     assert.deepEqual([mid.openMouth, mid.blush], [0.32, 0.5]);
   });
 
   test('worked faces: peek, wink, grimace, pout and surprise', () => {
-    const peek = S.shibaExpression({ act: actAt(4, 0.5) });
+    const peek = F.shibaExpression({ act: actAt(4, 0.5) });
     assert.deepEqual([peek.modeL, peek.modeR, peek.slitAmt, peek.mouth, peek.mouthSide], ['slit', null, 1, 'smirk', 1]);
     assertNear(peek.ryScale, 0.9, 'peek height');
     const wink = draw({ daze: true, act: actAt(5, 0.5) }).ctx;
@@ -232,12 +234,12 @@ describe('face while idle', () => {
     assert.equal(arcEyes(wink).length, 1);
     assert.ok(closed.path[0].args[0] < 0, 'the left eye (the act\'s side, −1) is closed');
     assert.equal(openEyes(wink).length, 1);
-    const grimace = S.shibaExpression({ act: actAt(12, 0.5) });
+    const grimace = F.shibaExpression({ act: actAt(12, 0.5) });
     assert.deepEqual([grimace.modeL, grimace.modeR, grimace.mouth, grimace.pupilShift], ['closed', 'open', 'tongue', -0.35]);
-    const pout = S.shibaExpression({ act: actAt(10, 0.5) });
+    const pout = F.shibaExpression({ act: actAt(10, 0.5) });
     assert.deepEqual([pout.browStyle, pout.browAmt, pout.mouthSide], ['angry', 0.9, 1]);
     assertNear(pout.ryScale, 0.6, 'pout eyes');
-    const surprise = S.shibaExpression({ act: actAt(11, 0.5) });
+    const surprise = F.shibaExpression({ act: actAt(11, 0.5) });
     assert.deepEqual([surprise.eyeStyle, surprise.browL, surprise.browR, surprise.mouth], ['tall', 1, 1, 'open']);
   });
 
@@ -246,8 +248,8 @@ describe('face while idle', () => {
     const dx = S.earFlickDx(W, act);
     assertNear(dx, Math.sin(Math.PI / 2) * act.env * 0.03 * W, 'swing');
     assert.equal(S.earFlickDx(W, actAt(14, 0.5)), 0, 'no swing for another act');
-    assert.equal(S.shibaExpression({ act: actAt(15, 0.28) }).mode, 'closed');
-    assert.equal(S.shibaExpression({ act: actAt(15, 0.5) }).mode, 'open');
+    assert.equal(F.shibaExpression({ act: actAt(15, 0.28) }).mode, 'closed');
+    assert.equal(F.shibaExpression({ act: actAt(15, 0.5) }).mode, 'open');
   });
 });
 
@@ -281,10 +283,10 @@ describe('pupils', () => {
   });
 
   test('the offset clamp on its own', () => {
-    const far = S.pupilOffset(10, 8, 5, 99, -99, 0, 0);
+    const far = F.pupilOffset(10, 8, 5, 99, -99, 0, 0);
     assertNear(far.x, 10 - 1.12 * 5, 'right as far as the pupil fits');
     assert.equal(far.y, -4, 'up by half the eye at most');
-    assert.deepEqual(S.pupilOffset(4, 8, 5, 1, 1, 0, 0), { x: 0, y: 1 }, 'no room across: centred');
+    assert.deepEqual(F.pupilOffset(4, 8, 5, 1, 1, 0, 0), { x: 0, y: 1 }, 'no room across: centred');
   });
 });
 
@@ -337,7 +339,7 @@ describe('neck and chest', () => {
     assert.equal(fur.length, 1);
     assert.equal(fur[0].state.clipDepth, 1, 'high above the desk, only the body clips');
     // Fur over the outline: the head outline grown outward by half of a 5.6u line.
-    const outline = S.shibaHeadPoints(0.004 * H, 1.06 * 0.212 * W, 0.99 * 0.2 * H, 1.9);
+    const outline = F.shibaHeadPoints(0.004 * H, 1.06 * 0.212 * W, 0.99 * 0.2 * H, 1.9);
     vertices(fur[0].path).forEach((p, i) => {
       const o = outline[i];
       assertNear(Math.hypot(p.x - o.x, p.y - o.y), 2.8 * U, `point ${i} moved by 2.8u`, 1e-9);

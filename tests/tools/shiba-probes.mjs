@@ -5,7 +5,7 @@
 // (with the idle act's offset), the shiba's own scale of its head frame, the scene's tilt of
 // -0.07 rad about (0.5w, 0.55h). Usage: node shiba-probes.mjs busy|daze|muyu|portrait
 import { ACTIONS, dazeAction, muyuAction, STYLE } from '../../ui/characters/shiba.js';
-import { muyuGlance, muyuGlanceSide } from '../../ui/doodle.js';
+import { muyuGlance, muyuGlanceSide } from '../../ui/muyu-beat.js';
 import { sceneTilt, inFrame } from './scene-points.mjs';
 
 const what = process.argv[2];
