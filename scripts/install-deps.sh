@@ -56,7 +56,12 @@ fi
 # The page tests' own packages (package-lock.json). Offline, an install already there is kept and a
 # missing one is reported; the tests that need it then say so.
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ "$group" = test ] && [ ! -f "$root/node_modules/jsdom/package.json" ]; then
+npm_missing() {
+  node -e 'const fs = require("fs");
+    const wanted = Object.keys(require(process.argv[1] + "/package.json").devDependencies);
+    process.exit(wanted.every((n) => fs.existsSync(`${process.argv[1]}/node_modules/${n}/package.json`)) ? 1 : 0);' "$root"
+}
+if [ "$group" = test ] && npm_missing; then
   (cd "$root" && npm ci --no-audit --no-fund --prefer-offline --loglevel=error) \
     || echo "install-deps: could not install the page tests' npm packages" >&2
 fi

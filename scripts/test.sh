@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the ctest suites (unit, page, end-to-end,
+# Installs what is missing, builds, and runs every test: the lint of the JavaScript and the
+# layout of the C++ (scripts/lint.sh), the ctest suites (unit, page, end-to-end,
 # Windows code under wine) in build/, then the unit suites under AddressSanitizer + UBSan and under
 # ThreadSanitizer (scripts/sanitize-test.sh) and every fuzz target for a bounded time
 # (scripts/fuzz-test.sh, NIBBLET_FUZZ_SECS each, all at once). Arguments go to the first ctest
@@ -47,6 +48,9 @@ run_ctest() {
   "$root/scripts/build.sh" && (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@")
 }
 
+if [ $# -eq 0 ]; then
+  stage "lint" "$root/scripts/lint.sh"
+fi
 stage "build + ctest" run_ctest "$@"
 if [ $# -eq 0 ]; then
   stage "asan+ubsan unit" "$root/scripts/sanitize-test.sh" asan
