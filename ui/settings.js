@@ -61,18 +61,18 @@ export function downloadUrlOf(doc, updateUrl) {
  * fetch gives up on its abort signal.
  */
 export async function limitedRequest(url, init, handle, limits) {
-  const { fetch, setTimeout, clearTimeout, timeLimitMs, maxBytes } = limits;
+  const { fetch: send, setTimeout: startTimer, clearTimeout: stopTimer, timeLimitMs, maxBytes } = limits;
   const controller = new AbortController();
   let timer;
   const expired = new Promise((_, reject) => {
-    timer = setTimeout(() => {
+    timer = startTimer(() => {
       const err = new Error(TIMED_OUT_MESSAGE);
       reject(err);
       controller.abort(err);
     }, timeLimitMs);
   });
   const exchange = (async () => {
-    const response = await fetch(url, { ...init, signal: controller.signal });
+    const response = await send(url, { ...init, signal: controller.signal });
     return handle(response, () => readCapped(response, maxBytes, () => controller.abort()));
   })();
   // The loser of the race below rejects unobserved.
@@ -80,7 +80,7 @@ export async function limitedRequest(url, init, handle, limits) {
   try {
     return await Promise.race([exchange, expired]);
   } finally {
-    clearTimeout(timer);
+    stopTimer(timer);
     controller.abort();
   }
 }
@@ -218,8 +218,8 @@ function pageOf(env) {
     }
   };
   const con = env.console ?? console;
-  const setTimeout = env.setTimeout ?? ((fn, ms) => win.setTimeout(fn, ms));
-  const clearTimeout = env.clearTimeout ?? ((id) => win.clearTimeout(id));
+  const startTimer = env.setTimeout ?? ((fn, ms) => win.setTimeout(fn, ms));
+  const stopTimer = env.clearTimeout ?? ((id) => win.clearTimeout(id));
   return {
     win,
     doc,
@@ -228,12 +228,12 @@ function pageOf(env) {
     byId: (id) => doc.getElementById(id),
     warn: (text, err) => con.warn(`${LOG_PREFIX} ${text}`, err),
     nav: env.navigator ?? win.navigator,
-    setTimeout,
-    clearTimeout,
+    startTimer,
+    stopTimer,
     limits: {
       fetch: env.fetch ?? ((...args) => win.fetch(...args)),
-      setTimeout,
-      clearTimeout,
+      setTimeout: startTimer,
+      clearTimeout: stopTimer,
       timeLimitMs: REQUEST_TIME_LIMIT_MS,
       maxBytes: ANSWER_SIZE_CAP_BYTES,
     },
@@ -415,7 +415,7 @@ function startAbout({ byId, invoke, limits, updateUrl }, appVer) {
 }
 
 // The feedback pane: the form, posted or copied to the clipboard.
-function startFeedback({ doc, byId, nav, limits, feedbackUrl, setTimeout, clearTimeout }, appVer) {
+function startFeedback({ doc, byId, nav, limits, feedbackUrl, startTimer, stopTimer }, appVer) {
   const message = byId('fb-message');
   const contact = byId('fb-contact');
   const submit = byId('fb-submit');
@@ -423,11 +423,11 @@ function startFeedback({ doc, byId, nav, limits, feedbackUrl, setTimeout, clearT
   let statusTimer = null;
   let sending = false;
   const setStatus = (text, kind, clearAfterMs) => {
-    if (statusTimer !== null) clearTimeout(statusTimer);
+    if (statusTimer !== null) stopTimer(statusTimer);
     statusTimer = null;
     setStatusLine(feedbackStatus, text, kind);
     if (clearAfterMs) {
-      statusTimer = setTimeout(() => {
+      statusTimer = startTimer(() => {
         statusTimer = null;
         setStatusLine(feedbackStatus, '', 'plain');
       }, clearAfterMs);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/app_handle.h"
 #include "app/result.h"
+#include "framework/app_handle.h"
 
 namespace nibblet {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "app/result.h"
 #include "config/app_config.h"
 #include "framework/app_handle.h"
-#include "app/result.h"
 
 namespace nibblet {
 

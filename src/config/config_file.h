@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "config/app_config.h"
 #include "app/result.h"
+#include "config/app_config.h"
 
 namespace nibblet {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/result.h"
 #include "framework/app_handle.h"
 #include "framework/grant.h"
-#include "app/result.h"
 
 namespace nibblet::framework {
 

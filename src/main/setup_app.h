@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "app/result.h"
 #include "app/sleeper.h"
 #include "framework/app_handle.h"
-#include "app/result.h"
 #include "platform/single_instance.h"
 
 namespace nibblet {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "framework/app_handle.h"
 #include "app/result.h"
+#include "framework/app_handle.h"
 
 namespace nibblet {
 

@@ -83,13 +83,13 @@ describe('context hygiene', () => {
       ctx.rotate(0.2);
       ctx.lineWidth = 9;
       ctx.globalAlpha = 0.5;
-      const before = ctx.snapshot();
+      const stateBefore = ctx.snapshot();
       const start = ctx.log.length;
       cow.drawHead(info);
-      assert.deepEqual(ctx.snapshot(), before);
+      assert.deepEqual(ctx.snapshot(), stateBefore);
       // Inside drawHead's own save, no step may change a guarded setting outside a save of its own.
       const inner = { log: ctx.log.slice(start) };
-      assert.deepEqual(hygieneViolations(inner, before.saveDepth + 1), []);
+      assert.deepEqual(hygieneViolations(inner, stateBefore.saveDepth + 1), []);
       assert.equal(ctx.unbalancedRestores, 0);
     });
   }
@@ -97,11 +97,11 @@ describe('context hygiene', () => {
   test('the portrait leaves the context as it was', () => {
     const ctx = new FakeContext();
     ctx.scale(2, 2);
-    const before = ctx.snapshot();
+    const stateBefore = ctx.snapshot();
     const start = ctx.log.length;
     cow.drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C });
-    assert.deepEqual(ctx.snapshot(), before);
-    assert.deepEqual(hygieneViolations({ log: ctx.log.slice(start) }, before.saveDepth + 1), []);
+    assert.deepEqual(ctx.snapshot(), stateBefore);
+    assert.deepEqual(hygieneViolations({ log: ctx.log.slice(start) }, stateBefore.saveDepth + 1), []);
   });
 
   test('the ear turns only itself: the head after it is drawn in the caller\'s frame', () => {
@@ -390,9 +390,9 @@ describe('portrait', () => {
 
 test('cowEar on its own: one ear, turned about its root, restored afterwards', () => {
   const ctx = new FakeContext();
-  const before = ctx.snapshot();
+  const stateBefore = ctx.snapshot();
   cowEar(ctx, C, 10, 20, 6, 3, 0.5, 1, 2.9, 2);
-  assert.deepEqual(ctx.snapshot(), before);
+  assert.deepEqual(ctx.snapshot(), stateBefore);
   const [outer, outline, inner] = ctx.draws();
   assert.equal(outer.state.fillStyle, BODY);
   assert.deepEqual([outline.state.strokeStyle, outline.state.lineWidth], [INK, 2]);

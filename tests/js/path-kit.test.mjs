@@ -64,7 +64,7 @@ describe('polygons', () => {
     const square = [P(0, 0), P(2, 0), P(2, 2), P(0, 2), P(0, 0)];
     const out = kit.grown(square, 1);
     assert.equal(out.length, 4, 'the repeated last point is dropped');
-    for (const [p, q] of out.map((p, i) => [p, square[i]])) {
+    for (const [p, q] of out.map((point, i) => [point, square[i]])) {
       near(Math.hypot(p.x - q.x, p.y - q.y), 1, 1e-12, 'moved by d');
       near(Math.hypot(p.x - 1, p.y - 1), Math.SQRT2 + 1, 1e-12, 'away from the centre');
     }

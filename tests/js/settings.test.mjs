@@ -85,7 +85,7 @@ function largeBody(size) {
 function fakeFetch() {
   const calls = [];
   const pending = [];
-  const fetch = (url, init) => {
+  const send = (url, init) => {
     calls.push({ url, init });
     return new Promise((resolve, reject) => {
       const call = { resolve, reject, body: null };
@@ -110,7 +110,7 @@ function fakeFetch() {
     return body;
   };
   const refuse = (err) => pending.shift().reject(err);
-  return { fetch, calls, answer, refuse };
+  return { fetch: send, calls, answer, refuse };
 }
 
 function fakeTimers() {
@@ -560,8 +560,8 @@ describe('feedback', () => {
 
   test('without a feedback address the six-line form goes to the clipboard and the fields stay', async () => {
     const copied = [];
-    const navigator = { userAgent: 'TestAgent/1.0', clipboard: { writeText: async (t) => copied.push(t) } };
-    const page = await openPage({ navigator });
+    const nav = { userAgent: 'TestAgent/1.0', clipboard: { writeText: async (t) => copied.push(t) } };
+    const page = await openPage({ navigator: nav });
     write(page, '  五个字符了  ', '');
     page.click('fb-submit');
     await settle();
@@ -576,8 +576,8 @@ describe('feedback', () => {
   });
 
   test('a refused clipboard write is reported', async () => {
-    const navigator = { userAgent: 'UA', clipboard: { writeText: () => Promise.reject(new Error('denied')) } };
-    const page = await openPage({ navigator });
+    const nav = { userAgent: 'UA', clipboard: { writeText: () => Promise.reject(new Error('denied')) } };
+    const page = await openPage({ navigator: nav });
     write(page, 'hello world');
     page.click('fb-submit');
     await settle();

@@ -30,9 +30,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/linux/fd.h"
-
 #include "app/identity.h"
+#include "platform/linux/fd.h"
 
 namespace nibblet::platform {
 namespace {
