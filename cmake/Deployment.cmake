@@ -7,6 +7,7 @@
 # nibblet_deployment(out_var NAME name [FEEDBACK_URL url] [UPDATE_URL url] [REWARD_QR file]) writes
 # the folder <build>/deployment/<name> for nibblet_embed_assets(... DEPLOYMENT folder):
 #   ui/deployment.js        the page module with the two addresses
+#   ui/identity.js          the page module with the program's names (cmake/Identity.cmake)
 #   ui/assets/reward-qr.png the tip image, when one is given
 #   page-connect-sources    the outside origins that the pages' policy lets them connect to
 # Addresses must be https (http only for the loopback host, for local testing) and hold no quotes,
@@ -57,6 +58,12 @@ function(nibblet_deployment out_var)
 "// Written by the build from its deployment settings (cmake/Deployment.cmake); do not edit.
 export const FEEDBACK_URL = '${DEPLOY_FEEDBACK_URL}';
 export const UPDATE_URL = '${DEPLOY_UPDATE_URL}';
+")
+  # The names the pages show (cmake/Identity.cmake), in place of the module of the same name in ui/.
+  nibblet_write_if_changed(${dir}/ui/identity.js
+"// Written by the build from cmake/Identity.cmake; do not edit.
+export const DISPLAY_NAME = '${NIBBLET_DISPLAY_NAME}';
+export const PRODUCT_NAME = '${NIBBLET_PRODUCT_NAME}';
 ")
   nibblet_write_if_changed(${dir}/page-connect-sources "${sources}\n")
 

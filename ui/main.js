@@ -8,8 +8,9 @@
 import { PetModel, fieldsOf } from './pet-model.js';
 import { ErrorThrottle, errorLine } from './error-throttle.js';
 import { FrameClock, refreshTicks } from './frame-clock.js';
+import { DISPLAY_NAME } from './identity.js';
 
-const LOG_PREFIX = '[认真的团子]';
+const LOG_PREFIX = `[${DISPLAY_NAME}]`;
 
 const USAGE_FLUSH_MS = 3000;
 const WHEEL_GATHER_MS = 80;

@@ -6,9 +6,10 @@
 import { MODELS } from './models.js';
 import { drawPortrait } from './doodle.js';
 import { FEEDBACK_URL, UPDATE_URL } from './deployment.js';
+import { DISPLAY_NAME } from './identity.js';
 import { REST_INTERVAL_RANGE } from './value-ranges.js';
 
-const LOG_PREFIX = '[认真的团子]';
+const LOG_PREFIX = `[${DISPLAY_NAME}]`;
 const FALLBACK_VERSION = '1.0.0';
 const MIN_MESSAGE_LENGTH = 5;
 const SUCCESS_STATUS_MS = 3000;
@@ -117,7 +118,7 @@ const isSuccess = (status) => status >= 200 && status <= 299;
 /** The plain-text form of a feedback, as it goes to the clipboard. */
 export function composeFeedback({ appVer, userAgent, contact, message }) {
   return [
-    '认真的团子 反馈',
+    `${DISPLAY_NAME} 反馈`,
     `版本：v${appVer}`,
     `系统：${userAgent}`,
     contact ? `联系方式：${contact}` : '联系方式：（未填写）',
