@@ -60,8 +60,14 @@ std::shared_ptr<WebWindow> WebWindow::create(Runtime& runtime, const WindowConfi
 
 void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
   make_window(config);
-  // A see-through window is the one whose frames cost: it may paint them itself.
-  if (config.transparent) runtime_.log("window `" + label_ + "`: " + runtime_.frame_path().note);
+  // A see-through window is the one whose frames cost: it may paint them itself. The line waits
+  // for the main loop, so that the start-up lines of the setup hook still open the log.
+  if (config.transparent) {
+    main_thread::post(
+        [&runtime = runtime_, line = "window `" + label_ + "`: " + runtime_.frame_path().note] {
+          runtime.log(line);
+        });
+  }
   if (config.transparent && runtime_.frame_path().path == FramePath::kNative) {
     frame_layer_ = std::make_unique<FrameLayer>();
   }
