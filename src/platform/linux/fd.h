@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace nibblet::platform {
@@ -25,5 +27,19 @@ class Fd {
  private:
   int fd_;
 };
+
+// Writes all of `bytes` at the descriptor's position (in O_APPEND mode, at the end); 0 or the
+// errno of the failure. A signal or a short write only makes it go on.
+inline int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
 
 }  // namespace nibblet::platform

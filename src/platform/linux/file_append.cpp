@@ -1,10 +1,8 @@
 #include "platform/file_append.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/linux/fd.h"
 #include "platform/linux/own_file.h"
 
 namespace nibblet::platform {
@@ -17,19 +15,9 @@ AppendOutcome append_to_file(const std::filesystem::path& path, std::string_view
     outcome.refusal = std::move(file.refusal);
     return outcome;
   }
-  bool ok = true;
-  // One write in O_APPEND mode lands whole at the end; the loop only finishes a short write.
-  while (!bytes.empty()) {
-    ssize_t written = ::write(file.fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  ::close(file.fd);
-  outcome.written = ok;
+  Fd file_fd(file.fd);
+  // One write in O_APPEND mode lands whole at the end.
+  outcome.written = write_all(file_fd.get(), bytes) == 0;
   return outcome;
 }
 

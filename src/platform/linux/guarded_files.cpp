@@ -23,19 +23,6 @@ bool is_regular(int fd) {
   return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Writes all of `bytes` at the descriptor's position; 0 or the errno of the failure.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return 0;
-}
-
 // O_NONBLOCK keeps open() from waiting on a FIFO or a device; regular files ignore it.
 constexpr int kNeverBlock = O_NONBLOCK | O_CLOEXEC;
 
