@@ -41,8 +41,7 @@ settings_shot wayland
 sed -n 2p "$E2E_LOG" | grep -q '^\[[0-9]*\] display: Wayland 会话：程序运行在 XWayland 上' \
   || fail "no session notice after the start-up line: $(sed -n 2p "$E2E_LOG")"
 [ "$(count_log 'display: ')" -eq 1 ] || fail "the notice was logged $(count_log 'display: ') times"
-web=$(pgrep -P "$E2E_PID" -f WebKitWebProcess | head -n 1)
-[ -n "$web" ] || fail "no web process"
+web=$(web_process)
 tr '\0' '\n' < "/proc/$web/environ" | grep -qx 'GDK_BACKEND=x11' || fail "the web process does not run on X11"
 # The settings page shows its warning: the only difference between the two pictures.
 at_least "$(difference "$E2E_ARTIFACTS/x11.png" "$E2E_ARTIFACTS/wayland.png")" 0.002 \
