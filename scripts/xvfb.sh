@@ -1,11 +1,13 @@
 # Sourced: start_private_xvfb starts an X server on a display number that the server picks itself
 # (so parallel tests never share one) and exports DISPLAY; stop_private_xvfb ends it. Extra
-# arguments go to Xvfb (e.g. -extension RECORD).
+# arguments go to Xvfb (e.g. -extension RECORD). -noreset: by default the server resets itself
+# when its last client leaves, and a client connecting during the reset is refused, which happens
+# between two short-lived clients of a test on a loaded machine.
 start_private_xvfb() {
   local fifo_dir
   fifo_dir=$(mktemp -d)
   mkfifo "$fifo_dir/display"
-  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp "$@" 9>"$fifo_dir/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 9>"$fifo_dir/display" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number=""
   read -r -t 20 number < "$fifo_dir/display" || true
