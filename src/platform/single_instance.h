@@ -29,7 +29,7 @@ struct GuardOutcome {
 GuardOutcome take_single_instance_guard();
 
 #ifdef __linux__
-// How many abstract names the guard tries when the user has no private runtime folder.
+// How many abstract names the guard tries.
 inline constexpr int kSingleInstanceNameAttempts = 16;
 
 // The abstract socket name (without its leading NUL) that the guard tries at `attempt`: the

@@ -3,7 +3,7 @@
 # another file, a FIFO, another user's file open to all, a hard link to a file of ours), the
 # program never writes into it and never blocks on it: the pet runs on, a second copy's request is
 # served, and each refusal is named (the log's own on the standard error stream, once). The files
-# it makes itself are readable by their owner only.
+# it writes are readable by their owner only, an older log of ours included.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 export NIBBLET_E2E_MAIN_PAGE="test/probe.html#name=main&do=wait_key,dump,wait_key,dump,wait_key,dump,wait_key,dump,wait_key,dump,wait_key,dump,wait_key,dump,wait_key,dump,wait_key,dump"
@@ -76,8 +76,11 @@ for kind in link fifo foreign hardlink; do
 done
 
 # The dump's two files planted, one row per key press; each dump is refused, touches nothing and
-# is named in the log.
+# is named in the log. The log is one of ours that an older version left open to all: it is
+# appended to and becomes owner-only.
 rm -f "$E2E_LOG"
+echo "[1] an older version's line" > "$E2E_LOG"
+chmod 644 "$E2E_LOG"
 e2e_start "$NIBBLET_E2E_BIN"
 wait_for_log "probe\[main\]: listening" 20
 png=$TMPDIR/nibblet_canvas.png
@@ -102,4 +105,5 @@ wait_for_log "probe\[main\]: dump ok" 10
 for file in "$E2E_LOG" "$png" "$txt"; do
   [ "$(stat -c %a "$file")" = 600 ] || fail "$file has mode $(stat -c %a "$file")"
 done
+[ "$(head -n 1 "$E2E_LOG")" = "[1] an older version's line" ] || fail "the older log was not kept"
 echo "hostile_temp_folder: nothing written into, nothing blocked, every refusal named"

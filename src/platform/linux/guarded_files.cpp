@@ -115,7 +115,6 @@ Status write_private_file(const std::filesystem::path& path, std::string_view by
   if (opened.fd < 0) return system_error(opened.error);
   // Truncated only once it is known to be our own regular file: nothing refused is touched.
   Fd file(opened.fd);
-  (void)fchmod(file.get(), 0600);  // an older copy of the file may have been readable by all
   if (ftruncate(file.get(), 0) != 0) return system_error(errno);
   if (int error = write_all(file.get(), bytes)) return system_error(error);
   if (file.close() != 0) return system_error(errno);

@@ -14,8 +14,8 @@ std::string refusal(const char* why, const std::filesystem::path& path) {
   return std::string(why) + ": " + path.string();
 }
 
-std::optional<std::string> refusal_of_opened(int fd, const std::filesystem::path& path) {
-  struct stat info {};
+std::optional<std::string> refusal_of_opened(int fd, const std::filesystem::path& path,
+                                             struct stat& info) {
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return refusal("not a regular file", path);
   // Another user's file, made at the name before us, stays theirs: a sticky folder lets them keep
   // it there and read what we would write.
@@ -43,12 +43,16 @@ OwnFile open_own_file(const std::filesystem::path& path, int extra_flags) {
     }
     return file;
   }
-  file.refusal = refusal_of_opened(fd, path);
+  struct stat info {};
+  file.refusal = refusal_of_opened(fd, path, info);
   if (file.refusal) {
     ::close(fd);
-  } else {
-    file.fd = fd;
+    return file;
   }
+  // An older version left its files readable by every local user; only a file found to be our
+  // own is changed.
+  if ((info.st_mode & 07777) != 0600) (void)fchmod(fd, 0600);
+  file.fd = fd;
   return file;
 }
 

@@ -16,9 +16,9 @@ struct OwnFile {
   int error = 0;  // the errno of a failed open, when neither of the above is set
 };
 
-// Opens `path` write-only with `extra_flags` (e.g. O_APPEND), creating it with owner-only access.
-// Never follows a link at the name, never waits on a FIFO or a device, never changes what it
-// refuses.
+// Opens `path` write-only with `extra_flags` (e.g. O_APPEND), creating it with owner-only access
+// and making a file of ours found there owner-only. Never follows a link at the name, never waits
+// on a FIFO or a device, never changes what it refuses.
 OwnFile open_own_file(const std::filesystem::path& path, int extra_flags);
 
 }  // namespace nibblet::platform

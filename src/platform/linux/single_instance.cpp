@@ -1,15 +1,18 @@
 // Linux guard: a listening unix socket named after the desktop session. Binding it marks the first
 // copy; a later copy's connection is the open-settings signal.
 //
-// Where the user has a private runtime folder (XDG_RUNTIME_DIR: a folder of the user's own, mode
-// 0700, not a link) the socket is a file there, so no other user can create, hold or remove it.
-// A socket left by a run that ended refuses connections and is replaced; a lock file beside it
-// keeps two copies that start together from both taking it for stale.
-//
-// Without such a folder the socket takes a name in the abstract namespace (the user id and the
-// session), which lives in no folder and ends with its process. Another user can bind those names
+// Every copy of a session contends for names in the abstract namespace (the user id and the
+// session), which live in no folder and end with their process. Another user can bind those names
 // first, so both sides check the peer's user id: a copy skips a name held by someone else, and
 // when others hold every name it runs without a guard (a second pet is a lesser harm than none).
+//
+// Where the user has a private runtime folder (XDG_RUNTIME_DIR: a folder of the user's own, mode
+// 0700, not a link) the guard is also a socket file there, which no other user can create, hold or
+// remove. The copy that binds it still contends for the abstract names: whether the folder exists
+// and is private can change while a copy runs (the desktop's libraries create a missing one), so
+// copies of one session may see it differently, and the names are what all of them share. A
+// socket file left by a run that ended refuses connections and is replaced; a lock file beside it
+// keeps two copies that start together from both taking it for stale.
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
@@ -29,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/identity.h"
 #include "platform/linux/fd.h"
@@ -96,44 +100,56 @@ std::optional<uid_t> peer_uid(int fd) {
   return credentials.uid;
 }
 
+// The first copy's listening sockets (non-blocking): the socket file, an abstract name, or both.
 class SocketEvent final : public OpenSettingsEvent {
  public:
-  explicit SocketEvent(int fd) : fd_(fd) {}
-  ~SocketEvent() override { close(fd_); }
+  explicit SocketEvent(std::vector<int> fds) : fds_(std::move(fds)) {}
+  ~SocketEvent() override {
+    for (int fd : fds_) close(fd);
+  }
 
   bool wait() override {
+    std::vector<pollfd> listening;
+    for (int fd : fds_) listening.push_back({fd, POLLIN, 0});
     for (;;) {
-      const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (poll(listening.data(), listening.size(), -1) < 0) {
+        if (errno == EINTR) continue;
         return false;
       }
-      const bool own = take(connection);
-      if (!own) continue;  // another user's connection is no signal
       // Every signal given so far collapses into this one wake-up.
-      pollfd pending{fd_, POLLIN, 0};
-      while (poll(&pending, 1, 0) > 0) {
-        const int more = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (more < 0) break;
-        take(more);
+      bool signalled = false;
+      for (int fd : fds_) {
+        const std::optional<bool> own = take_waiting(fd);
+        if (!own) return false;
+        signalled = signalled || *own;
       }
-      return true;
+      if (signalled) return true;  // another user's connection is no signal
     }
   }
 
  private:
-  static bool take(int connection) {
-    const bool own = peer_uid(connection) == getuid();
-    close(connection);
-    return own;
+  // Accepts and closes every connection waiting at `fd`: whether one came from this user, or
+  // nothing when accepting failed.
+  static std::optional<bool> take_waiting(int fd) {
+    bool own = false;
+    for (;;) {
+      const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return own;
+        return std::nullopt;
+      }
+      own = peer_uid(connection) == getuid() || own;
+      close(connection);
+    }
   }
 
-  int fd_;
+  std::vector<int> fds_;
 };
 
 // A listening socket bound at the address, or -1 with the errno of the failure in `error`.
 int listen_at(const SocketAddress& address, int& error) {
-  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (fd.ok() && bind(fd.get(), address.get(), address.length) == 0 &&
       listen(fd.get(), kBacklog) == 0) {
     return fd.release();
@@ -161,10 +177,10 @@ Holder holder_at(const SocketAddress& address) {
   return Holder::kSomeoneElse;
 }
 
-GuardOutcome first_copy(int listening_fd) {
+GuardOutcome first_copy(std::vector<int> listening_fds) {
   GuardOutcome outcome;
   // Held until the process ends.
-  outcome.event = std::make_unique<SocketEvent>(listening_fd);
+  outcome.event = std::make_unique<SocketEvent>(std::move(listening_fds));
   return outcome;
 }
 
@@ -172,6 +188,31 @@ GuardOutcome second_copy() {
   GuardOutcome outcome;
   outcome.second_copy = true;
   return outcome;
+}
+
+// What contending for the abstract names came to.
+struct NameClaim {
+  enum Kind {
+    kBound,          // `fd` listens on the first free name
+    kThisUserHolds,  // a copy of ours holds a name, and the connection has just signalled it
+    kOthersHoldAll,  // other users hold every name
+    kNoSockets,      // sockets cannot be made at all
+  } kind;
+  int fd = -1;
+};
+
+// Walks the names in one order, the same for every copy, so that of copies starting together
+// exactly one binds the first name not held by another user and the others find it.
+NameClaim claim_abstract_name() {
+  for (int attempt = 0; attempt < kSingleInstanceNameAttempts; ++attempt) {
+    const SocketAddress address = SocketAddress::abstract(single_instance_socket_name(attempt));
+    int error = 0;
+    if (const int fd = listen_at(address, error); fd >= 0) return {NameClaim::kBound, fd};
+    if (error != EADDRINUSE) return {NameClaim::kNoSockets};
+    // A full queue proves nothing here: another user can keep one full.
+    if (holder_at(address) == Holder::kThisUser) return {NameClaim::kThisUserHolds};
+  }
+  return {NameClaim::kOthersHoldAll};
 }
 
 // The user's private runtime folder, open; nothing when XDG_RUNTIME_DIR names none.
@@ -187,6 +228,23 @@ std::optional<int> open_private_runtime_folder() {
     return std::nullopt;
   }
   return folder.release();
+}
+
+// The socket file is bound (the lock still held): the copy is first unless a copy of ours already
+// holds an abstract name (one that saw no private folder when it started). Then that copy has
+// been signalled, and the file goes again.
+GuardOutcome first_or_second_with_socket_file(Fd socket_file, int folder_fd,
+                                              const std::string& name) {
+  const NameClaim claim = claim_abstract_name();
+  if (claim.kind == NameClaim::kThisUserHolds) {
+    unlinkat(folder_fd, name.c_str(), 0);
+    return second_copy();
+  }
+  std::vector<int> listening{socket_file.release()};
+  // Without a name (others hold them all) the file alone guards: every copy that sees the folder
+  // finds it.
+  if (claim.kind == NameClaim::kBound) listening.push_back(claim.fd);
+  return first_copy(std::move(listening));
 }
 
 // The guard as a socket file in the private runtime folder; nothing when there is no such folder
@@ -209,7 +267,9 @@ std::optional<GuardOutcome> guard_in_runtime_folder() {
   const SocketAddress address = SocketAddress::in_folder(folder.get(), name);
   for (bool replaced = false;; replaced = true) {
     int error = 0;
-    if (const int fd = listen_at(address, error); fd >= 0) return first_copy(fd);
+    if (const int fd = listen_at(address, error); fd >= 0) {
+      return first_or_second_with_socket_file(Fd(fd), folder.get(), name);
+    }
     if (error != EADDRINUSE) return std::nullopt;
     switch (holder_at(address)) {
       case Holder::kThisUser:
@@ -225,14 +285,16 @@ std::optional<GuardOutcome> guard_in_runtime_folder() {
 }
 
 GuardOutcome guard_by_abstract_names() {
-  for (int attempt = 0; attempt < kSingleInstanceNameAttempts; ++attempt) {
-    const SocketAddress address = SocketAddress::abstract(single_instance_socket_name(attempt));
-    int error = 0;
-    if (const int fd = listen_at(address, error); fd >= 0) return first_copy(fd);
-    // No sockets at all, or another failure: run unguarded, as without a mutex.
-    if (error != EADDRINUSE) return {};
-    // A full queue proves nothing here: another user can keep one full.
-    if (holder_at(address) == Holder::kThisUser) return second_copy();
+  const NameClaim claim = claim_abstract_name();
+  switch (claim.kind) {
+    case NameClaim::kBound:
+      return first_copy({claim.fd});
+    case NameClaim::kThisUserHolds:
+      return second_copy();
+    case NameClaim::kNoSockets:
+      return {};  // run unguarded, as without a mutex
+    case NameClaim::kOthersHoldAll:
+      break;
   }
   GuardOutcome outcome;
   outcome.unguarded_notice =

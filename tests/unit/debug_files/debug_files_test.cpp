@@ -43,6 +43,13 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+// The permission bits of the file at `path`, in octal ("600").
+std::string mode_of(const fs::path& path) {
+  std::ostringstream text;
+  text << std::oct << static_cast<int>(fs::status(path).permissions());
+  return text.str();
+}
+
 // Points TMPDIR at a fresh folder for each test.
 class DebugFilesTest : public ::testing::Test {
  protected:
@@ -358,6 +365,7 @@ TEST_F(DebugFilesTest, AFilePlantedAtANameIsRefusedAndTheRefusalNamed) {
     for (const Writer& writer : kWriters) {
       const fs::path at = dir_ / writer.file;
       const fs::path kept = planted.plant(at);
+      const std::string kept_mode = kept.empty() ? "" : mode_of(kept);
       const std::string refusal = std::string(planted.why) + ": " + at.string();
       const std::string row = std::string(planted.name) + " at " + writer.file;
 
@@ -374,6 +382,7 @@ TEST_F(DebugFilesTest, AFilePlantedAtANameIsRefusedAndTheRefusalNamed) {
 
       if (!kept.empty()) {
         EXPECT_EQ(read_bytes(kept), "planted") << row;
+        EXPECT_EQ(mode_of(kept), kept_mode) << row;
       }
       if (writer.file == kWriters[0].file) {
         // The log cannot hold its own refusal: the standard error stream says it, once.
@@ -388,6 +397,29 @@ TEST_F(DebugFilesTest, AFilePlantedAtANameIsRefusedAndTheRefusalNamed) {
            {"nibblet_debug.log", "nibblet_canvas.png", "nibblet_debug.txt", "target"}) {
         fs::remove(dir_ / file);
       }
+    }
+  }
+}
+
+// An older version left its files readable by every local user: the next write makes them
+// owner-only and keeps what the log held.
+TEST_F(DebugFilesTest, OlderFilesOpenToOthersBecomeOwnerOnly) {
+  for (const fs::perms open_to_others :
+       {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+            fs::perms::others_read,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_all |
+            fs::perms::others_read | fs::perms::others_write}) {
+    for (const Writer& writer : kWriters) {
+      const fs::path at = dir_ / writer.file;
+      write_bytes(at, "older\n");
+      fs::permissions(at, open_to_others);
+      const std::string row = std::string(writer.file) + " left at " + mode_of(at);
+      ASSERT_TRUE(writer.write()) << row;
+      EXPECT_EQ(mode_of(at), "600") << row;
+      if (writer.file == kWriters[0].file) {
+        EXPECT_EQ(read_bytes(at).rfind("older\n[", 0), 0u) << "the log lost its older lines";
+      }
+      fs::remove(at);
     }
   }
 }

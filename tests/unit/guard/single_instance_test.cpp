@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/name_squatter.h"
@@ -102,16 +103,20 @@ TEST_F(SingleInstanceGuard, AnEndedCopyLeavesNothingThatHoldsTheGuard) {
   }
 }
 
-// Copies that start together while a socket of an ended run is in the folder: only one of them
-// may take it for stale and become the first copy.
-TEST_F(SingleInstanceGuard, CopiesStartingTogetherOverALeftSocketLetOneRun) {
-  ASSERT_EQ(guard_in_child(), 8);  // a run that took the guard and ended without a word
-  constexpr int kCopies = 8;
+// Gives the runtime folder this mode.
+std::function<void(const std::filesystem::path&)> folder_mode(std::filesystem::perms mode) {
+  return
+      [mode](const std::filesystem::path& folder) { std::filesystem::permissions(folder, mode); };
+}
+
+// Starts `copies` processes that take the guard at the same instant, runs `meanwhile` in this
+// process as they start, and answers what each became: 'F' a first copy (with an event), 'S' a
+// second copy, '?' neither. A first copy holds the guard until every copy has answered.
+std::string guard_in_copies_started_together(int copies, const std::function<void()>& meanwhile) {
   int start[2], results[2];
-  ASSERT_EQ(pipe(start), 0);
-  ASSERT_EQ(pipe(results), 0);
-  std::vector<pid_t> copies;
-  for (int copy = 0; copy < kCopies; ++copy) {
+  if (pipe(start) != 0 || pipe(results) != 0) return "";
+  std::vector<pid_t> children;
+  for (int copy = 0; copy < copies; ++copy) {
     const pid_t child = fork();
     if (child == 0) {
       close(start[1]);
@@ -120,23 +125,112 @@ TEST_F(SingleInstanceGuard, CopiesStartingTogetherOverALeftSocketLetOneRun) {
       auto outcome = nibblet::platform::take_single_instance_guard();
       const char kind = outcome.event ? 'F' : outcome.second_copy ? 'S' : '?';
       if (write(results[1], &kind, 1) != 1) _exit(1);
-      for (;;) pause();  // a first copy holds the guard until the test ends it
+      for (;;) pause();
     }
-    copies.push_back(child);
+    children.push_back(child);
   }
   close(start[0]);
   close(start[1]);
+  meanwhile();
   close(results[1]);
   std::string kinds;
-  for (char kind = 0; kinds.size() < kCopies && read(results[0], &kind, 1) == 1;) kinds += kind;
+  for (char kind = 0;
+       kinds.size() < static_cast<size_t>(copies) && read(results[0], &kind, 1) == 1;)
+    kinds += kind;
   close(results[0]);
-  for (pid_t child : copies) {
+  for (pid_t child : children) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
+  return kinds;
+}
+
+// Copies that start together while a socket of an ended run is in the folder: only one of them
+// may take it for stale and become the first copy.
+TEST_F(SingleInstanceGuard, CopiesStartingTogetherOverALeftSocketLetOneRun) {
+  ASSERT_EQ(guard_in_child(), 8);  // a run that took the guard and ended without a word
+  constexpr int kCopies = 8;
+  const std::string kinds = guard_in_copies_started_together(kCopies, [] {});
   ASSERT_EQ(kinds.size(), static_cast<size_t>(kCopies));
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'F'), 1) << kinds;
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'S'), kCopies - 1) << kinds;
+}
+
+// The runtime folder's state is read once at start: it can change between the first copy's start
+// and a later one's (the desktop's own libraries create a missing folder with mode 0700), so the
+// two may see it differently. The later copy must still find the first.
+struct FolderChange {
+  const char* name;
+  bool needs_root;
+  std::function<void(const std::filesystem::path& folder)> before_first;
+  std::function<void(const std::filesystem::path& folder)> after_first;
+};
+
+void PrintTo(const FolderChange& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// Points XDG_RUNTIME_DIR at a folder that does not exist yet.
+void name_missing_folder(const std::filesystem::path& folder) {
+  setenv("XDG_RUNTIME_DIR", (folder / "later").c_str(), 1);
+}
+
+// Creates that folder as the libraries do: mode 0700, the user's own.
+void make_missing_folder(const std::filesystem::path& folder) {
+  ASSERT_EQ(mkdir((folder / "later").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((folder / "later").c_str(), 0700), 0);
+}
+
+class GuardAfter : public SingleInstanceGuard,
+                   public ::testing::WithParamInterface<FolderChange> {};
+
+TEST_P(GuardAfter, ALaterCopyFindsTheFirst) {
+  if (GetParam().needs_root && geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  GetParam().before_first(folder_);
+  auto first = nibblet::platform::take_single_instance_guard();
+  ASSERT_FALSE(first.second_copy);
+  ASSERT_NE(first.event, nullptr);
+  GetParam().after_first(folder_);
+  for (int copy = 0; copy < 2; ++copy) {
+    ASSERT_EQ(guard_in_child(), 7) << "copy " << copy;  // else nothing would wake the first
+    auto woke = std::async(std::launch::async, [&] { return first.event->wait(); });
+    ASSERT_EQ(woke.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(woke.get());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RuntimeFolder, GuardAfter,
+    ::testing::Values(
+        FolderChange{"FolderAppears", false, name_missing_folder, make_missing_folder},
+        FolderChange{
+            "FolderStopsBeingPrivate", false, [](const std::filesystem::path&) {},
+            folder_mode(std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                        std::filesystem::perms::group_exec)},
+        // Another user made the folder first: it is not ours, and no copy uses it.
+        FolderChange{"FolderAppearsAsAnotherUsers", true, name_missing_folder,
+                     [](const std::filesystem::path& folder) {
+                       make_missing_folder(folder);
+                       ASSERT_EQ(chown((folder / "later").c_str(), 65534, 65534), 0);
+                     }}),
+    [](const ::testing::TestParamInfo<FolderChange>& info) { return info.param.name; });
+
+// Copies that start together while the runtime folder is being made: some see it, some do not,
+// and still exactly one runs. Each round waits a little longer before making the folder.
+TEST_F(SingleInstanceGuard, CopiesStartingWhileTheFolderIsMadeLetOneRun) {
+  constexpr int kCopies = 8;
+  for (int round = 0; round < 12; ++round) {
+    const std::filesystem::path later = folder_ / ("later-" + std::to_string(round));
+    setenv("XDG_RUNTIME_DIR", later.c_str(), 1);
+    const std::string kinds = guard_in_copies_started_together(kCopies, [&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * round));
+      mkdir(later.c_str(), 0700);
+    });
+    ASSERT_EQ(kinds.size(), static_cast<size_t>(kCopies)) << "round " << round;
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'F'), 1) << "round " << round << ": " << kinds;
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'S'), kCopies - 1)
+        << "round " << round << ": " << kinds;
+  }
 }
 
 // What a previous run or another user may leave in the runtime folder; none of it may let a second
@@ -145,12 +239,6 @@ struct LeftBehind {
   const char* name;
   std::function<void(const std::filesystem::path& folder)> plant;
 };
-
-// Gives the runtime folder this mode.
-std::function<void(const std::filesystem::path&)> folder_mode(std::filesystem::perms mode) {
-  return
-      [mode](const std::filesystem::path& folder) { std::filesystem::permissions(folder, mode); };
-}
 
 void PrintTo(const LeftBehind& row, std::ostream* out) {
   *out << row.name;
