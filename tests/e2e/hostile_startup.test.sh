@@ -10,7 +10,7 @@ start_and_expect_side() {
   rm -f "$E2E_LOG"
   e2e_start "$NIBBLET_BIN"
   local win
-  win=$(wait_for_window "认真的团子" 10)
+  win=$(wait_for_window "认真的团子" 30)
   wait_for_size "$win" "$1" "$1" 10
   kill -0 "$E2E_PID" || fail "the program ended"
 }

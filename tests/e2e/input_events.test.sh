@@ -25,17 +25,17 @@ got=$(grep -o 'probe\[main\]: pet://key {"key":"[^"]*"}' "$E2E_LOG" | sed 's/.*"
 [ "$got" = "$want" ] || fail "keys arrived as '$got', wanted '$want'"
 
 # The state went busy on the first key; with no more input it turns daze, then muyu after 3 s.
-wait_for_probe_states "$mark" 'busy daze muyu' 8
+wait_for_probe_states "$mark" 'busy daze muyu' 20
 first_key=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://key ' | head -1 | cut -d: -f1)
 first_busy=$(tail -n +"$((mark + 1))" "$E2E_LOG" | grep -n 'pet://state {"state":"busy"}' | head -1 | cut -d: -f1)
 [ "$first_busy" -lt "$first_key" ] || fail "busy was not sent before the first key"
 
 # A held key: each auto-repeat arrives as a press of its own.
 before=$(count_log 'pet://key \{"key":"KeyQ"\}')
+# It is held until the first press and two repeats have come, however slowly the server repeats.
 xdotool keydown q
-sleep 1.2  # how long the key is held
+wait_for_count 'pet://key \{"key":"KeyQ"\}' $((before + 3)) 20
 xdotool keyup q
-wait_for_count 'pet://key \{"key":"KeyQ"\}' $((before + 3)) 10
 
 # Releases, right clicks and the wheel send nothing; a left click sends pet://click.
 keys_before=$(count_log 'pet://key ')
@@ -64,4 +64,4 @@ grep -Eq 'pet://mouse \{"dx":-?[0-9]+,"dy":-?[0-9]+,"inside":(true|false),"rx":-
 echo "input_events: $moves mouse events for 150 moves in ${elapsed_ms} ms"
 # Far from the pet (bottom-right) the ratios saturate at -1.5 and the pointer is outside.
 xdotool mousemove 0 0
-wait_for_log 'pet://mouse \{"dx":-?[0-9]+,"dy":-?[0-9]+,"inside":false,"rx":-1.5,"ry":-1.5\}' 5
+wait_for_log 'pet://mouse \{"dx":-?[0-9]+,"dy":-?[0-9]+,"inside":false,"rx":-1.5,"ry":-1.5\}' 15

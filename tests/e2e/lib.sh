@@ -92,7 +92,7 @@ e2e_start() {
     > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt" &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
-  wait_for_log "startup: webview2=" 20
+  wait_for_log "startup: webview2=" 60
 }
 
 # Ends the running program and removes its debug log and frame dump, so that it can start afresh.
@@ -206,6 +206,75 @@ wait_for_count() {
   fail "fewer than $want log lines match '$pattern' after ${seconds}s"
 }
 
+# nth_log_line PATTERN N: the number of the Nth line of the debug log matching the extended regex
+# (nothing when there are fewer).
+nth_log_line() { { grep -nE -- "$1" "$E2E_LOG" 2>/dev/null || true; } | sed -n "${2}p" | cut -d: -f1; }
+
+# log_time LINE: the Unix time, in whole seconds, at which that line of the debug log was written.
+log_time() { sed -n "${1}{s/^\[\([0-9]*\)\].*/\1/p;q}" "$E2E_LOG"; }
+
+# log_lines_after LINE PATTERN [LAST]: the lines of the debug log after line LINE (up to line
+# LAST, default the end) that match the extended regex, joined by " | ".
+log_lines_after() {
+  sed -n "$(($1 + 1)),${3:-\$}p" "$E2E_LOG" | { grep -E -- "$2" || true; } | paste -sd'|' | sed 's/|/ | /g'
+}
+
+# wait_until_past LINE SECONDS: waits until SECONDS have passed since line LINE of the debug log
+# was written, by the log's clock, with a second to spare.
+wait_until_past() { while [ "$(date +%s)" -le $(($(log_time "$1") + $2 + 1)) ]; do sleep 0.2; done; }
+
+# ready_line N: the line of the first "settings ready" of a page after the Nth settings window
+# was created (nothing before that).
+ready_line() {
+  local created at
+  created=$(nth_log_line 'open_settings: window created' "$1")
+  [ -n "$created" ] || return 0
+  at=$(tail -n +"$created" "$E2E_LOG" | { grep -n '\] settings ready$' || true; } | sed -n '1s/:.*//p')
+  [ -z "$at" ] || echo $((created + at - 1))
+}
+
+# wait_for_settings_ready N SECONDS: waits until the page of the Nth settings window reports ready.
+# The program's watchdog destroys a window whose page has not reported ready 16 s after it was
+# created: that ends the wait at once, and the failure quotes what the watchdog did.
+wait_for_settings_ready() {
+  local nth=$1 seconds=${2:-60} i created=""
+  for i in $(seq 1 $((seconds * 10))); do
+    [ -n "$(ready_line "$nth")" ] && return 0
+    created=$(nth_log_line 'open_settings: window created' "$nth")
+    if [ -n "$created" ] && [ -n "$(log_lines_after "$created" 'settings watchdog: still not ready')" ]; then
+      fail "the page of settings window $nth did not report ready within the watchdog's 16 s:" \
+        "$(log_lines_after "$created" 'settings watchdog|settings: page load')"
+    fi
+    sleep 0.1
+  done
+  [ -n "$created" ] || fail "settings window $nth was not created within ${seconds}s"
+  fail "the page of settings window $nth did not report ready within ${seconds}s of its creation"
+}
+
+# expect_watchdog_quiet N: once the page of the Nth settings window has reported ready, its
+# watchdog leaves it alone. The watchdog looks 8 s after the window was created and, when it
+# reloaded the page, again 16 s after: this waits, by the debug log's clock, until its last look
+# is past (with a second to spare), then fails if a watchdog line follows the page's report before
+# the next settings window was created (which clears the ready flag that every watchdog reads).
+expect_watchdog_quiet() {
+  local nth=$1 created ready next last_look=8 acted
+  created=$(nth_log_line 'open_settings: window created' "$nth")
+  ready=$(ready_line "$nth")
+  [ -n "$ready" ] || fail "the page of settings window $nth has not reported ready"
+  if [ -n "$(sed -n "${created},${ready}p" "$E2E_LOG" | grep 'settings watchdog: page not ready')" ]; then
+    # Slower than 8 s (a loaded machine): the reload was due; the look that follows the report
+    # is the second one.
+    echo "the page of settings window $nth reported ready after the watchdog's first look (line $ready):" \
+      "watching its second"
+    last_look=16
+  fi
+  wait_until_past "$created" "$last_look"
+  next=$(nth_log_line 'open_settings: window created' $((nth + 1)))
+  acted=$(log_lines_after "$ready" 'settings watchdog' "$next")
+  [ -z "$acted" ] || fail "the watchdog acted after the page of settings window $nth had reported ready" \
+    "(log line $ready): $acted"
+}
+
 # mean_alpha FILE WxH+X+Y: the mean opacity (0 to 1) of a region of a PNG.
 mean_alpha() { /usr/bin/convert "$1" -alpha on -crop "$2" +repage -alpha extract -format "%[fx:mean]" info:; }
 
@@ -265,17 +334,41 @@ now_ns() { date +%s%N; }
 # and whose last input came at START_NS or later: the dump shows what an input made at START_NS
 # caused, not a state from before it was handled.
 wait_for_dump_after() {
-  local start=$1 want=$2 seconds=${3:-10} status=$TMPDIR/nibblet_debug.txt i line written ms
+  local start=$1 want=$2 seconds=${3:-10} i
   for i in $(seq 1 $((seconds * 10))); do
-    line=$(head -n 1 "$status" 2>/dev/null || true)
-    written=$(stat -c %.9Y "$status" 2>/dev/null | tr -d .) || written=0
-    if [[ $line =~ ^state=$want\ ms_since_input=([0-9]+)\  ]]; then
-      ms=${BASH_REMATCH[1]}
-      [ $((ms * 1000000)) -le $((written - start)) ] && return 0
-    fi
+    dump_after "$start" "$want" && return 0
     sleep 0.1
   done
-  fail "no frame dump in state $want after the input within ${seconds}s: $line"
+  fail "no frame dump in state $want after the input within ${seconds}s: $DUMP_STATUS"
+}
+
+# dump_after START_NS STATE: whether the last frame dump's status file says STATE and an input at
+# START_NS or later; DUMP_STATUS is its first line.
+dump_after() {
+  local status=$TMPDIR/nibblet_debug.txt written
+  DUMP_STATUS=$(head -n 1 "$status" 2>/dev/null || true)
+  written=$(stat -c %.9Y "$status" 2>/dev/null | tr -d .) || written=0
+  [[ $DUMP_STATUS =~ ^state=$2\ ms_since_input=([0-9]+)\  ]] \
+    && [ $((BASH_REMATCH[1] * 1000000)) -le $((written - $1)) ]
+}
+
+# wait_for_input_listener SECONDS: waits until the program's input listener hears the pointer
+# (input made before it listens is lost, and on a loaded machine it can start listening long after
+# the window shows): moves the pointer in the top-left corner until a frame dump counts an input
+# after the move (the program must run with debug_dump on).
+wait_for_input_listener() {
+  local seconds=${1:-60} started i moved
+  started=$(date +%s)
+  while [ $(( $(date +%s) - started )) -le "$seconds" ]; do
+    moved=$(now_ns)
+    xdotool mousemove 1 1 mousemove 2 2
+    # The page dumps a frame every 3 s.
+    for i in $(seq 1 50); do
+      dump_after "$moved" '[a-z]+' && return 0
+      sleep 0.1
+    done
+  done
+  fail "the input listener did not hear the pointer within ${seconds}s (last dump: $DUMP_STATUS)"
 }
 
 # web_process: waits (10 s at most) until the program started last (E2E_PID) has its web process,
@@ -289,21 +382,28 @@ web_process() {
   fail "no web process"
 }
 
-# start_x_sampler WINDOW FILE: writes the window's x to FILE, line after line, as often as it can
-# read it, until stop_x_sampler (or 3000 readings).
-start_x_sampler() {
-  : > "$2"
-  rm -f "$E2E_WORK/stop-sampling"
-  ( for i in $(seq 1 3000); do
-      [ -f "$E2E_WORK/stop-sampling" ] && break
-      xwininfo -id "$1" | awk '/Absolute upper-left X/{print $NF}'
-    done ) >> "$2" &
-  E2E_SAMPLER=$!
-  E2E_PIDS+=("$E2E_SAMPLER")
+# watch_moves WINDOW: from now on records every move the X server makes of the window, read from
+# the window's own ConfigureNotify events (xev), so that none is missed however short it stands
+# there, whatever the load; returns once xev is seen to receive the window's events: a property
+# change made for that is reported. moves_x prints the x of each move so far, in order;
+# stop_watching_moves ends the recording.
+watch_moves() {
+  local win=$1 i
+  E2E_MOVES=$E2E_WORK/moves-$win.txt
+  stdbuf -oL xev -id "$win" -event structure -event property > "$E2E_MOVES" &
+  E2E_MOVES_PID=$!
+  E2E_PIDS+=("$E2E_MOVES_PID")
+  for i in $(seq 1 100); do
+    xprop -id "$win" -f NIBBLET_E2E_MARK 8s -set NIBBLET_E2E_MARK "$i"
+    grep -q 'NIBBLET_E2E_MARK' "$E2E_MOVES" && return 0
+    sleep 0.1
+  done
+  fail "xev reported no event of window $win after 100 property changes"
 }
-stop_x_sampler() {
-  touch "$E2E_WORK/stop-sampling"
-  wait "$E2E_SAMPLER"
+moves_x() { grep -A1 '^ConfigureNotify' "$E2E_MOVES" | grep -o '([0-9-]*,' | tr -d '(,' | xargs; }
+stop_watching_moves() {
+  kill "$E2E_MOVES_PID"
+  wait "$E2E_MOVES_PID" 2>/dev/null || true
 }
 
 # wait_for_file PATH SECONDS

@@ -11,7 +11,8 @@ restart_one_input_before_reminder() {
   e2e_stop
   e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
   e2e_start "$NIBBLET_BIN"
-  win=$(wait_for_window "认真的团子" 20)
+  win=$(wait_for_window "认真的团子" 30)
+  wait_for_input_listener
 }
 
 # bubble_in_next_dumps FILE COUNT: whether one of the next COUNT frame dumps (each kept as FILE)
@@ -31,8 +32,9 @@ win=$(wait_for_window "认真的团子" 20)
 wait_for_position "$win" 1035 555 10
 if [ -n "${NIBBLET_FRAME_PATH:-}" ]; then wait_for_log "window \`main\`: frame path: $NIBBLET_FRAME_PATH" 5; fi
 
+wait_for_input_listener
 xdotool type --delay 40 "the quick brown fox jumps"
-wait_for_config usage_count 25 6
+wait_for_config usage_count 25 20
 
 # The frame dump: the cow's head at the centre (its white face, or its muzzle when the head has
 # turned or dropped a little), keyboard caps below it, clear corners.
@@ -57,8 +59,8 @@ at_least "$(mean_level "$E2E_ARTIFACTS/screen.png" 221x221+1035+555)" 0.3 || fai
 # --sync: the click goes out once the X server has the pointer over the pet.
 xdotool mousemove --sync 1145 665
 xdotool click 5
-wait_for_config scale 0.6 5
-wait_for_size "$win" 204 204 5
+wait_for_config scale 0.6 15
+wait_for_size "$win" 204 204 15
 xdotool mousemove 10 10
 
 # One input before the next reminder: the next key shows the bubble and shakes the window.
@@ -67,22 +69,23 @@ wait_for_position "$win" 1035 555 10
 rest_x=1035
 next_dump "$E2E_ARTIFACTS/before-rest.png" 15
 [ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
-# The window's x, sampled until the test has seen what it needs.
-samples=$E2E_WORK/x-samples.txt
-start_x_sampler "$win" "$samples"
+# Every move of the window from here on.
+watch_moves "$win"
 xdotool key space
 # The bubble stays 5 s and a frame is dumped every 3 s, so one of the dumps after the key shows it.
 bubble_in_next_dumps "$E2E_ARTIFACTS/rest.png" 4 || fail "no rest bubble at the top of the frame"
-for i in $(seq 1 300); do
-  grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples" && break
-  sleep 0.1
-done
-grep -qxE "$((rest_x + 5))|$((rest_x - 5))" "$samples" || fail "the window did not shake"
+# The reminder that drew the bubble also asked for the shake.
+shaken() { [[ " $(moves_x) " =~ \ ($((rest_x + 5))|$((rest_x - 5)))\  ]]; }
+last_move() { moves_x | awk '{ print $NF }'; }
+for i in $(seq 1 300); do shaken && break; sleep 0.1; done
+shaken || fail "the window did not shake: no move to x = $((rest_x - 5)) or $((rest_x + 5)) within" \
+  "30 s of the rest bubble (moves: '$(moves_x)')"
 # The shake ends where it began.
 wait_for_position "$win" "$rest_x" 555 10
-stop_x_sampler
-[ "$(tail -n 1 "$samples")" = "$rest_x" ] || fail "the shake did not end where it began"
-wait_for_config usage_count 1000 6
+for i in $(seq 1 100); do [ "$(last_move)" = "$rest_x" ] && break; sleep 0.1; done
+stop_watching_moves
+[ "$(last_move)" = "$rest_x" ] || fail "the shake did not end where it began: moves to x = $(moves_x)"
+wait_for_config usage_count 1000 20
 
 # One input before the next reminder, and that input is a left click on the pet itself: the
 # captured click and the page's own press of it come in either order, and the press must not take
@@ -99,5 +102,5 @@ xdotool click 1
 # shows it (the count is saved only 3 s after the click: it is checked afterwards).
 bubble_in_next_dumps "$E2E_ARTIFACTS/rest-after-click.png" 2 \
   || fail "no rest bubble after a left click on the pet"
-wait_for_config usage_count 1000 6
+wait_for_config usage_count 1000 20
 xdotool mousemove 10 10

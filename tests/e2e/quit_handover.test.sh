@@ -9,6 +9,7 @@ e2e_start "$NIBBLET_E2E_BIN"
 wait_for_log "quit_after: listening" 20
 # The pet page's first frame dump comes after its last subscription.
 wait_for_file "$TMPDIR/nibblet_canvas.png" 20
+wait_for_input_listener
 
 xdotool type --delay 20 "$(printf 'a%.0s' $(seq 1 $keys))"
 wait_for_exit 20

@@ -68,6 +68,7 @@ shows_frame() {
 pixel_of() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # No compositing manager: the frame on an opaque paper-coloured background.
+wait_for_input_listener
 keyed=$(now_ns)
 xdotool key a
 wait_for_dump_after "$keyed" daze 10

@@ -29,10 +29,10 @@ shot() { sleep 0.3; screenshot "$E2E_ARTIFACTS/$1.png"; }
 # crop_sum FILE WxH+X+Y: a checksum of a region of a screenshot.
 crop_sum() { /usr/bin/convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 # wait_region NAME REGION OP SUM: takes screenshots NAME.png until the region's checksum compares
-# to SUM with OP (= or !=); false after about 6 s.
+# to SUM with OP (= or !=); false after 40 tries (12 s or more).
 wait_region() {
   local i
-  for i in $(seq 1 20); do
+  for i in $(seq 1 40); do
     shot "$1"
     [ "$(crop_sum "$E2E_ARTIFACTS/$1.png" "$2")" "$3" "$4" ] && return 0
   done
@@ -83,8 +83,8 @@ wait_window() {
 open_settings_page() {
   local bin=$1 nth=$2
   "$bin"
-  wait_for_count "open_settings: window created" "$nth" 15
-  wait_for_count "settings ready" "$nth" 20
+  wait_for_count "open_settings: window created" "$nth" 30
+  wait_for_settings_ready "$nth"
   settings=$(wait_window "认真的团子 · 设置")
   read -r sx sy sw sh <<< "$(window_geometry "$settings")"
 }

@@ -50,8 +50,8 @@ wait_answered() {
 answer_field() { node -e 'console.log(JSON.parse(process.argv[1])[process.argv[2]])' "$1" "$2"; }
 wait_server_count() {
   local i
-  for i in $(seq 1 100); do [ "$(server_count "$1")" -ge "$2" ] && return 0; sleep 0.1; done
-  fail "the server got $(server_count "$1") $1 requests, not $2"
+  for i in $(seq 1 300); do [ "$(server_count "$1")" -ge "$2" ] && return 0; sleep 0.1; done
+  fail "the server got $(server_count "$1") $1 requests within 30 s, not $2"
 }
 # peak_mb NAME: the highest resident memory so far of the program's processes called NAME, in MB.
 peak_mb() {
@@ -75,10 +75,12 @@ feedback_status="400x20+$((sx + 200))+$((sy + 298))"
 # status line in REGION waits plainly 10 s on, shows the failure by 40 s, and the server sees the
 # connection dropped before its answer was out.
 gives_up() {
-  local started answered
+  local started answered remaining
   started=$(date +%s)
   wait_server_count "$3" 1
-  sleep $(( started + 10 - $(date +%s) ))
+  # (A loaded machine may take 10 s to see the request: then there is nothing to wait for.)
+  remaining=$(( started + 10 - $(date +%s) ))
+  [ "$remaining" -le 0 ] || sleep "$remaining"
   [ "$(status_kind "$1-waiting" "$2")" = plain ] || fail "no plain waiting status 10 s into the $1"
   wait_status "$1-failed" "$2" warn 30 || fail "the $1 still waits after 40 s"
   echo "$1, dripping: failed after $(( $(date +%s) - started )) s"

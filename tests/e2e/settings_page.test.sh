@@ -25,14 +25,13 @@ e2e_write_config '{"model_id": "none"}'
 e2e_start "$NIBBLET_SERVED_BIN"
 open_settings_page "$NIBBLET_SERVED_BIN" 1
 pet=$(wait_window "认真的团子")
-created=$(date +%s)
 shot pane-prefs
 
 # The size slider from the keyboard: Tab past the four tabs, then one step right.
 focus_settings
 xdotool key Tab Tab Tab Tab Tab Right
-wait_for_config scale 0.7 5
-wait_for_size "$pet" 238 238 5
+wait_for_config scale 0.7 15
+wait_for_size "$pet" 238 238 15
 value_text="60x24+$((sx + 520))+$((sy + 30))"
 shot scale-070
 before=$(crop_sum "$E2E_ARTIFACTS/scale-070.png" "$value_text")
@@ -40,14 +39,14 @@ before=$(crop_sum "$E2E_ARTIFACTS/scale-070.png" "$value_text")
 # A wheel notch over the pet: 0.65 is stored and the settings page follows; the next step right
 # from the slider then gives 0.7 again (it would give 0.75 had the slider stayed at 0.7).
 read -r px py pw ph <<< "$(window_geometry "$pet")"
-xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
-sleep 0.3
+# --sync: the click goes out once the X server has the pointer over the pet.
+xdotool mousemove --sync $((px + pw / 2)) $((py + ph / 2))
 xdotool click 5
-wait_for_config scale 0.65 5
+wait_for_config scale 0.65 15
 wait_region scale-065 "$value_text" != "$before" || fail "the value text did not follow the wheel"
 focus_settings
 xdotool key Right
-wait_for_config scale 0.7 5
+wait_for_config scale 0.7 15
 wait_region scale-070-again "$value_text" = "$before" || fail "the value text does not show 0.70"
 
 # One card per model, in the registry's order, two to a row; each click stores its id.
@@ -57,7 +56,7 @@ i=0
 for id in $(cd "$NIBBLET_SOURCE_DIR" && node --input-type=module -e \
     'const { MODELS } = await import("./ui/models.js"); console.log(MODELS.map((m) => m.id).join(" "))'); do
   at $(( 296 + 188 * (i % 2) )) $(( 110 + 165 * (i / 2) ))
-  wait_for_config model_id "\"$id\"" 5
+  wait_for_config model_id "\"$id\"" 15
   i=$((i + 1))
 done
 [ "$i" -ge 1 ] || fail "no model in the registry"
@@ -66,7 +65,7 @@ done
 # a newer version and its download.
 tab 2
 at 544 89
-wait_for_file "$E2E_WORK/opened.txt" 5
+wait_for_file "$E2E_WORK/opened.txt" 15
 [ "$(cat "$E2E_WORK/opened.txt")" = "http://127.0.0.1:$port/site/" ] || fail "the site link opened $(cat "$E2E_WORK/opened.txt")"
 at 544 133
 for i in $(seq 1 50); do
@@ -123,9 +122,7 @@ kill -0 "$E2E_PID" || fail "the program ended with its settings window"
 
 # Opened again: a new window with the page loaded afresh.
 open_settings_page "$NIBBLET_SERVED_BIN" 2
-remaining=$(( created + 9 - $(date +%s) ))
-[ "$remaining" -le 0 ] || sleep "$remaining"  # past the watchdog's first look at 8 s
-[ "$(count_log 'settings watchdog')" -eq 0 ] || fail "the watchdog acted on a page that reported ready"
+expect_watchdog_quiet 1
 kill "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null || true
 

@@ -7,9 +7,9 @@ title="认真的团子 · 设置"
 
 e2e_start "$NIBBLET_BIN"
 "$NIBBLET_BIN"
-wait_for_log "open_settings: window created" 15
-first=$(wait_for_window "$title" 10)
-wait_for_log "settings ready" 15
+wait_for_log "open_settings: window created" 30
+first=$(wait_for_window "$title" 30)
+wait_for_settings_ready 1
 
 xdotool windowclose "$first"
 first_hex=$(printf '0x%x' "$first")
@@ -24,14 +24,14 @@ kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended when its settings wind
 
 # A second copy opens the settings window again: a new window, and its page reports ready.
 "$NIBBLET_BIN"
-wait_for_count "open_settings: window created" 2 15
-second=$(wait_for_window "$title" 10)
+wait_for_count "open_settings: window created" 2 30
+second=$(wait_for_window "$title" 30)
 [ "$second" != "$first" ] || fail "the destroyed window came back"
 [ "$(xwininfo -id "$second" | awk '/Map State:/{print $NF}')" = "IsViewable" ] || fail "the new settings window is not shown"
-wait_for_count "settings ready" 2 15
+wait_for_settings_ready 2
 # Within 16 s of the new window both watchdogs have ended: the destroyed window's acts on that one
 # only, and the new one's finds the flag set by the new page.
-sleep 17
+wait_until_past "$(nth_log_line "open_settings: window created" 2)" 16
 [ "$(window_id "$title")" = "$second" ] || fail "the new settings window did not stay: $(grep 'settings watchdog' "$E2E_LOG")"
 kill -0 "$E2E_PID" || fail "the program ended"
 echo "settings_window_destroyed: $(count_log 'x11: window 0x[0-9a-f]+ vanished') ignored error line(s)"

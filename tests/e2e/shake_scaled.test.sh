@@ -3,7 +3,7 @@
 # makes is read from the window's own ConfigureNotify events (xev), so none is missed.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-e2e_write_config '{"usage_count": 999, "rest_interval": 1000}'
+e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
 export GDK_SCALE=2
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
@@ -18,22 +18,17 @@ for i in $(seq 1 50); do
 done
 [ "$w" = 442 ] || fail "the window is $w physical pixels wide, wanted 442 (221 at scale 2)"
 
-moves=$E2E_WORK/moves.txt
-stdbuf -oL xev -id "$win" -event structure > "$moves" &
-E2E_PIDS+=("$!")
-xev_pid=$!
-sleep 0.5  # xev has selected the events
+wait_for_input_listener
+watch_moves "$win"
 # The next input crosses the rest interval: the reminder shakes the window.
 xdotool key space
-# positions: the x of each move so far, in order.
-positions() { grep -A1 '^ConfigureNotify' "$moves" | grep -o '([0-9-]*,' | tr -d '(,' | xargs; }
 want="$((x + 5)) $((x - 5)) $((x + 5)) $((x - 5)) $((x + 5)) $((x - 5)) $x"
-for i in $(seq 1 150); do
-  [ "$(positions | wc -w)" -ge 7 ] && break
+for i in $(seq 1 300); do
+  [ "$(moves_x | wc -w)" -ge 7 ] && break
   sleep 0.1
 done
 sleep 0.3  # nothing more comes
-kill "$xev_pid"
-[ "$(positions)" = "$want" ] || fail "the window moved to x = $(positions), wanted $want"
+stop_watching_moves
+[ "$(moves_x)" = "$want" ] || fail "the window moved to x = $(moves_x), wanted $want"
 wait_for_position "$win" "$x" "$y" 5
-echo "shake_scaled: x = $(positions)"
+echo "shake_scaled: x = $(moves_x)"

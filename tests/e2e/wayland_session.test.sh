@@ -8,12 +8,12 @@ e2e_start_x
 # report ready and keeps a picture of the settings window as NAME.png, then ends the program.
 settings_shot() {
   NIBBLET_AUTO_SETTINGS=1 e2e_start "$NIBBLET_BIN"
-  wait_for_log "settings ready" 20
+  wait_for_settings_ready 1
   local win i
   win=$(window_id "认真的团子 · 设置")
   [ -n "$win" ] || fail "no settings window"
   # The warning arrives as an event after the page reported ready: wait for the picture to settle.
-  for i in $(seq 1 20); do
+  for i in $(seq 1 80); do
     import -window "$win" "$E2E_ARTIFACTS/$1.png"
     [ "$1" = x11 ] && break
     at_least "$(difference "$E2E_ARTIFACTS/x11.png" "$E2E_ARTIFACTS/$1.png")" 0.002 && break

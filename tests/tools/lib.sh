@@ -2,6 +2,9 @@
 # under a private X server and probes what they post.
 #   shot_begin                       start the X server (stopped on exit), make the output folder
 #   shot PAGE OUT [webview_shot args] run a page of the source tree; fails the test on error
+#   SHOT_SECONDS                     how long one run may take to deliver (webview_shot
+#                                    --timeout): a loaded machine takes a minute and more to start
+#                                    the engine, so it is the time a page that hangs is given
 #   pixel PNG X Y                    prints "R G B A" (0-255) of one pixel
 #   expect_pixel PNG X Y R G B A TOL LABEL   every channel within TOL
 #   expect_dark PNG X Y MAX LABEL    opaque, and R, G, B at most MAX
@@ -16,6 +19,7 @@ set -euo pipefail
 : "${NIBBLET_SHOT_DIR:?output folder}"
 CONVERT=/usr/bin/convert
 SHOT_FAILURES=0
+SHOT_SECONDS=240
 
 # shellcheck source=../../scripts/xvfb.sh
 source "$NIBBLET_SOURCE_DIR/scripts/xvfb.sh"
@@ -32,7 +36,7 @@ shot_begin() {
 shot() {
   local page=$1 out=$2
   shift 2
-  if ! "$NIBBLET_WEBSHOT" "$@" "$NIBBLET_SOURCE_DIR/$page" "$out" >"$out.console" 2>&1; then
+  if ! "$NIBBLET_WEBSHOT" --timeout "$SHOT_SECONDS" "$@" "$NIBBLET_SOURCE_DIR/$page" "$out" >"$out.console" 2>&1; then
     echo "FAIL: $page $* did not deliver a result:" >&2
     cat "$out.console" >&2
     exit 1

@@ -9,7 +9,7 @@ expect_exit() {
   local want=$1 label=$2
   shift 2
   local rc=0
-  "$NIBBLET_WEBSHOT" "$@" >"$out.console" 2>&1 || rc=$?
+  "$NIBBLET_WEBSHOT" --timeout "$SHOT_SECONDS" "$@" >"$out.console" 2>&1 || rc=$?
   if [ "$rc" -ne "$want" ]; then
     fail "$label: exit $rc, expected $want"
     cat "$out.console" >&2
