@@ -18,7 +18,6 @@ import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
 import { HeadLayers, PoseLayer, multiply, rotation, scaling, translation } from './pose-layers.js';
 import { BEAT, KNOCK_AT, beatPhase, muyuGlance, muyuGlanceSide, muyuLift } from './muyu-beat.js';
 
-export { BEAT };
 export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
 
 export const DEFAULT_STYLE = Object.freeze({
