@@ -275,17 +275,17 @@ test('smoke: at most eight puffs from the cigarette tip, deterministic, gone wit
   for (let i = 0; i < 150; i++) {
     ctx.clearLog();
     r.render(1 / 30, params({ state: 'muyu' }));
-    most = Math.max(most, r.smoke.length);
+    most = Math.max(most, r.smoke.puffs.length);
     const puffs = ctx.draws().filter((d) => d.op === 'fill' && /^rgba\(255,255,255,/.test(d.state.fillStyle));
-    assert.equal(puffs.length, r.smoke.length);
+    assert.equal(puffs.length, r.smoke.puffs.length);
     for (const d of puffs) assert.match(d.state.fillStyle, /^rgba\(255,255,255,(0|0\.\d{1,3})\)$/);
   }
   assert.ok(most >= 7 && most <= 8, `most puffs ${most}`);
   // A non-smoking character clears the smoke on its first frame, even in muyu.
   r.characters = lookup(fakeCharacter());
   r.render(1 / 30, params({ state: 'muyu' }));
-  assert.equal(r.smoke.length, 0);
-  assert.equal(r.smokeTip, null);
+  assert.equal(r.smoke.puffs.length, 0);
+  assert.equal(r.smoke.tip, null);
   applyStyle(null);
 });
 
@@ -296,11 +296,12 @@ test('smoke tip: head coordinates turned and moved into the scene', () => {
   const a = 0.30;
   const hx = 0.44 * W;
   const hy = 0.47 * W + Math.sin(0.75) * 0.006 * W;
-  near(r.smokeTip.x, hx + 10 * Math.cos(a), 1e-9, 'tip x');
-  near(r.smokeTip.y, hy + 10 * Math.sin(a), 1e-9, 'tip y');
-  assert.equal(r.smoke.length, 1);
-  near(r.smoke[0].x, r.smokeTip.x, 1e-9, 'born at the tip');
-  near(r.smoke[0].y, r.smokeTip.y - 30 * 0.5, 1e-9, 'and rose for one step');
+  const { tip, puffs } = r.smoke;
+  near(tip.x, hx + 10 * Math.cos(a), 1e-9, 'tip x');
+  near(tip.y, hy + 10 * Math.sin(a), 1e-9, 'tip y');
+  assert.equal(puffs.length, 1);
+  near(puffs[0].x, tip.x, 1e-9, 'born at the tip');
+  near(puffs[0].y, tip.y - 30 * 0.5, 1e-9, 'and rose for one step');
 });
 
 const measure = (s) => Array.from(s).length * 10;
@@ -326,7 +327,7 @@ test('rest bubble: size from the wrapped lines, pop with overshoot, fade, rise, 
   const text = '蹄子磨穿了，连工伤都不算吗？蹄子磨穿了，连工伤都不算吗？';
   const bubble = (age, dur = 5) => {
     ctx.clearLog();
-    r.drawRestBubble(r.makeFrame(params({ restText: text, restAge: age, restDur: dur })));
+    r.restBubble.draw(r.makeFrame(params({ restText: text, restAge: age, restDur: dur })), r.canvas, r.ratio);
     return ctx.draws();
   };
   const draws = bubble(1);
@@ -402,9 +403,9 @@ test('a settled, opaque bubble is drawn once into a layer; popping and fading on
   const text = '该给我加把草了吧？';
   const onMain = (draws) => draws.filter((d) => d.op === 'fillText' && d.args[0] === text).length;
   assert.equal(onMain(frame(text, 0.1)), 1, 'popping: direct');
-  assert.equal(r.bubbleLayer, null);
+  assert.equal(r.restBubble.layer, null);
   assert.equal(onMain(frame(text, 1)), 0, 'settled: blitted');
-  const { layer } = r.bubbleLayer;
+  const { layer } = r.restBubble.layer;
   const lctx = layer.getContext('2d');
   const texts = lctx.draws().filter((d) => d.op === 'fillText');
   assert.deepEqual(texts.map((d) => d.args[0]), [text]);
