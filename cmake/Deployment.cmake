@@ -59,7 +59,8 @@ function(nibblet_deployment out_var)
 export const FEEDBACK_URL = '${DEPLOY_FEEDBACK_URL}';
 export const UPDATE_URL = '${DEPLOY_UPDATE_URL}';
 ")
-  # The names the pages show (cmake/Identity.cmake), in place of the module of the same name in ui/.
+  # The names the pages show (cmake/Identity.cmake): the pages' only copy of this module (the page
+  # tests read it from here too, tests/js/generated-modules.mjs).
   nibblet_write_if_changed(${dir}/ui/identity.js
 "// Written by the build from cmake/Identity.cmake; do not edit.
 export const DISPLAY_NAME = '${NIBBLET_DISPLAY_NAME}';

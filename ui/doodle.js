@@ -9,16 +9,17 @@
 // inside its own save()/restore(), and every call into a character module is wrapped in a save()/restore()
 // that also runs when the call throws, so a failing character can end a frame but never leave the
 // context or the colour set changed.
-import { TAU, blobShape, fillInk, blob, inkTube, rrectPath } from './draw-kit.js';
+import { blobShape, fillInk, fillInkPath, blob, inkTube, rrectPath } from './draw-kit.js';
 import { mitten } from './mitten.js';
-import { wrapText } from './text-wrap.js';
+import { clamp, finiteOr as num } from './numbers.js';
+import { RestBubble } from './rest-bubble.js';
+import { Smoke } from './smoke.js';
 import { getCharacter } from './characters/index.js';
 import { CAPS, KEY_LABELS, capCorners, faceCorners, keyQuad, keyWorld } from './keyboard.js';
 import { guarded, resetSaveDepth, saveDepth, unwind } from './save-depth.js';
-import { HeadLayers, PoseLayer, multiply, rotation, scaling, translation } from './pose-layers.js';
+import { HeadLayers, PoseLayer, blitAt, multiply, rotation, scaling, translation } from './pose-layers.js';
 import { BEAT, KNOCK_AT, beatPhase, muyuGlance, muyuGlanceSide, muyuLift } from './muyu-beat.js';
 
-export { BEAT };
 export { KB_LAYOUT, KB_ROW_BOT, KB_ROW_TOP, KB_UNIT, KEY_LABELS, kbPt, keyQuad, keyRect, keyWorld } from './keyboard.js';
 
 export const DEFAULT_STYLE = Object.freeze({
@@ -61,11 +62,7 @@ export function currentStyle() {
   return pageStyle;
 }
 
-const num = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-
 const KEY_FONT_FAMILIES = '"Microsoft YaHei", "PingFang SC", sans-serif';
-const BUBBLE_FONT_FAMILIES = '"Microsoft YaHei", "PingFang SC", system-ui, sans-serif';
 
 function quadPath(ctx, q) {
   ctx.beginPath();
@@ -78,10 +75,6 @@ function quadPath(ctx, q) {
 const KNOCK_RAYS = Object.freeze([-2.75, -2.35, -1.95, -1.55]);
 
 // ---------------------------------------------------------------------------------------------------
-
-const SMOKE_LIFE = 1.7;
-const SMOKE_EVERY = 0.22;
-export const SMOKE_MAX = 8;
 
 function defaultCanvasFactory() {
   if (typeof document !== 'undefined' && typeof document.createElement === 'function') {
@@ -131,14 +124,11 @@ export class DoodleRenderer {
     this.tapT = 999;
     this.liftY = 0;
     this.lastBeat = -1;
-    this.smoke = [];
-    this.smokeTimer = 0;
-    this.smokeTip = null;
+    this.smoke = new Smoke(() => this.random());
     this.body = null;
     this.layers = null;
     this.capLabels = null;
-    this.wrapCache = null;
-    this.bubbleLayer = null;
+    this.restBubble = new RestBubble(this.createCanvas);
     this.scene = null; // the tilted scene's device transform for a size
     this.headLayers = new HeadLayers(this.createCanvas);
     this.headOf = null; // the character module and colour set whose head the layers hold
@@ -240,9 +230,9 @@ export class DoodleRenderer {
       this.drawKeyFlash(f);
       this.drawHead(f);
       this.drawOffKey(f);
-      if (f.muyu) this.drawSmoke(f);
+      if (f.muyu) this.smoke.draw(f);
       unwind(ctx, base);
-      if (typeof p.restText === 'string' && p.restText.length > 0) this.drawRestBubble(f);
+      if (typeof p.restText === 'string' && p.restText.length > 0) this.restBubble.draw(f, this.canvas, this.ratio);
     } finally {
       unwind(ctx, base);
     }
@@ -273,15 +263,7 @@ export class DoodleRenderer {
     const body = { x: 0.47 * w, y: 0.60 * h + breathe * h, rx: 0.235 * w, ry: 0.15 * h, rot: -0.05, seed: 2.3 };
     body.path = blobShape(body.x, body.y, body.rx, body.ry, body.rot, body.seed);
     this.body = body;
-    ctx.save();
-    ctx.fillStyle = C.body;
-    ctx.fill(body.path);
-    ctx.strokeStyle = C.ink;
-    ctx.lineWidth = 4.2 * u;
-    ctx.lineJoin = 'round';
-    ctx.lineCap = 'round';
-    ctx.stroke(body.path);
-    ctx.restore();
+    fillInkPath(ctx, body.path, C.body, 4.2 * u, C.ink);
   }
 
   drawBodyDetail({ ctx, w, h, u, C, breathe }) {
@@ -322,17 +304,11 @@ export class DoodleRenderer {
     this.layers = { style: C, w, h, pw, ph, ratio: this.ratio, plain, lit };
   }
 
-  blit(ctx, layer) {
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(layer, 0, 0);
-    ctx.restore();
-  }
 
   // ---- desk ----------------------------------------------------------------------------------------
 
   drawDesk(f) {
-    if (this.layers) this.blit(f.ctx, this.layers.plain);
+    if (this.layers) blitAt(f.ctx, this.layers.plain, 0, 0);
     else this.paintDesk(f);
   }
 
@@ -438,7 +414,7 @@ export class DoodleRenderer {
       ctx.save();
       quadPath(ctx, capCorners(cap, w, h, 0.0025, 0.006));
       ctx.clip();
-      this.blit(ctx, this.layers.lit);
+      blitAt(ctx, this.layers.lit, 0, 0);
       ctx.restore();
     }
   }
@@ -763,167 +739,12 @@ export class DoodleRenderer {
     if (tip && Number.isFinite(tip.x) && Number.isFinite(tip.y)) {
       const c = Math.cos(rot);
       const s = Math.sin(rot);
-      this.smokeTip = { x: x + tip.x * c - tip.y * s, y: y + tip.x * s + tip.y * c };
+      this.smoke.setTip({ x: x + tip.x * c - tip.y * s, y: y + tip.x * s + tip.y * c });
     } else {
-      this.smokeTip = null;
-      this.smoke.length = 0;
+      this.smoke.setTip(null);
     }
   }
 
-  // ---- smoke ---------------------------------------------------------------------------------------
-
-  drawSmoke({ ctx, u, dt }) {
-    if (!this.smokeTip) return;
-    this.smokeTimer -= dt;
-    if (this.smokeTimer <= 0) {
-      this.smokeTimer = SMOKE_EVERY;
-      const a = this.random();
-      const b = this.random();
-      const c = this.random();
-      this.smoke.push({
-        x: this.smokeTip.x + (a - 0.5) * 4 * u,
-        y: this.smokeTip.y,
-        r: (1.6 + 1.2 * b) * u,
-        life: SMOKE_LIFE,
-        max: SMOKE_LIFE,
-        vx: (c - 0.5) * 28 * u,
-        vy: -30 * u,
-      });
-    }
-    // Aged and the spent ones dropped in place: no new list on every frame.
-    let alive = 0;
-    for (const s of this.smoke) {
-      s.life -= dt;
-      s.x += s.vx * dt;
-      s.y += s.vy * dt;
-      s.r += 7 * u * dt;
-      if (s.life > 0) this.smoke[alive++] = s;
-    }
-    this.smoke.length = alive;
-    if (this.smoke.length > SMOKE_MAX) this.smoke.splice(0, this.smoke.length - SMOKE_MAX);
-    ctx.save();
-    for (const s of this.smoke) {
-      const alpha = Math.round(Math.max(0, s.life / s.max) * 0.55 * 1000) / 1000;
-      ctx.fillStyle = `rgba(255,255,255,${alpha})`;
-      ctx.beginPath();
-      ctx.arc(s.x, s.y, s.r, 0, TAU);
-      ctx.fill();
-    }
-    ctx.restore();
-  }
-
-  // ---- rest bubble ---------------------------------------------------------------------------------
-
-  restLayout({ ctx, w, u }, text) {
-    const font = `600 ${12 * u}px ${BUBBLE_FONT_FAMILIES}`;
-    const maxWidth = 0.90 * w - 14 * u;
-    const W = this.wrapCache;
-    if (W && W.text === text && W.font === font && W.maxWidth === maxWidth) return W;
-    ctx.save();
-    ctx.font = font;
-    const measure = (s) => ctx.measureText(s).width;
-    const lines = wrapText(measure, text, maxWidth);
-    const widest = lines.reduce((m, l) => Math.max(m, measure(l)), 0);
-    ctx.restore();
-    this.wrapCache = { text, font, maxWidth, lines, widest };
-    return this.wrapCache;
-  }
-
-  // The bubble with the frame's `restText`, `restAge` (missing: 0) and `restDur` (missing or 0: 6).
-  drawRestBubble(f) {
-    const { ctx, w, h, p } = f;
-    const text = p.restText;
-    const age = num(p.restAge, 0);
-    const dur = num(p.restDur, 0) || 6;
-    const alpha = Math.max(0, Math.min(1, age / 0.18, Math.max(0, (dur - age) / 0.5)));
-    if (!(alpha > 0)) return;
-    const layout = this.restLayout(f, text);
-    const pop = Math.min(1, age / 0.24);
-    const back = 1 + 2.4 * (pop - 1) ** 3 + 1.4 * (pop - 1) ** 2;
-    const scale = 0.82 + 0.18 * back;
-    const rise = (1 - Math.min(1, age / 0.18)) * 7 * f.u;
-    // Popped, risen and fully opaque, the bubble stays the same from frame to frame (its blurred
-    // shadow is costly): drawn once into a layer and blitted. Moving or fading, it is drawn directly.
-    if (alpha === 1 && pop === 1 && this.createCanvas) {
-      const pw = this.canvas.width;
-      const ph = this.canvas.height;
-      const key = `${pw}x${ph}@${this.ratio}:${w}x${h}:${scale}:${text}`;
-      let B = this.bubbleLayer;
-      if (!B || B.key !== key) {
-        const layer = B && B.layer.width === pw && B.layer.height === ph ? B.layer : this.createCanvas(pw, ph);
-        this.bubbleLayer = null;
-        if (layer) {
-          const lctx = layer.getContext('2d');
-          lctx.save();
-          lctx.setTransform(1, 0, 0, 1, 0, 0);
-          lctx.clearRect(0, 0, pw, ph);
-          lctx.setTransform(this.ratio, 0, 0, this.ratio, 0, 0);
-          this.paintBubble({ ...f, ctx: lctx }, layout, { alpha: 1, scale, rise: 0 });
-          lctx.restore();
-          B = this.bubbleLayer = { key, layer };
-        }
-      }
-      if (this.bubbleLayer) {
-        this.blit(ctx, this.bubbleLayer.layer);
-        return;
-      }
-    }
-    this.paintBubble(f, layout, { alpha, scale, rise });
-  }
-
-  paintBubble({ ctx, w, u }, layout, { alpha, scale, rise }) {
-    const { lines, widest, font } = layout;
-    const bw = Math.min(0.95 * w, widest + 14 * u);
-    const bh = lines.length * 16 * u + 14 * u - 2 * u;
-    const x = (w - bw) / 2;
-    const y = 2 * u;
-    const cx = x + bw / 2;
-    const cy = y + bh / 2;
-    ctx.save();
-    ctx.globalAlpha = alpha;
-    ctx.translate(cx, cy + rise);
-    ctx.scale(scale, scale);
-    ctx.translate(-cx, -cy);
-    ctx.lineJoin = 'round';
-    ctx.lineCap = 'round';
-
-    ctx.save();
-    // Shadow sizes are in backing-store pixels, untouched by the transform.
-    ctx.shadowColor = 'rgba(120, 50, 20, 0.30)';
-    ctx.shadowBlur = 12 * u * this.ratio;
-    ctx.shadowOffsetX = 0;
-    ctx.shadowOffsetY = 4 * u * this.ratio;
-    rrectPath(ctx, x, y, bw, bh, 9 * u);
-    ctx.fillStyle = '#fff5e6';
-    ctx.fill();
-    ctx.restore();
-    ctx.strokeStyle = '#b3543f';
-    ctx.lineWidth = 2.6 * u;
-    ctx.stroke();
-
-    const x0 = x + 0.36 * bw;
-    const B = y + bh;
-    ctx.beginPath();
-    ctx.moveTo(x0 - 5 * u, B - 1);
-    ctx.lineTo(x0 + 0.5 * u, B + 5 * u);
-    ctx.lineTo(x0 + 7 * u, B - 1);
-    ctx.closePath();
-    ctx.fillStyle = '#fff5e6';
-    ctx.fill();
-    ctx.stroke();
-    ctx.beginPath();
-    ctx.moveTo(x0 - 4 * u, B - 1.5 * u);
-    ctx.lineTo(x0 + 6 * u, B - 1.5 * u);
-    ctx.strokeStyle = '#fff5e6';
-    ctx.stroke();
-
-    ctx.fillStyle = '#3d2318';
-    ctx.font = font;
-    ctx.textBaseline = 'top';
-    ctx.textAlign = 'left';
-    for (let i = 0; i < lines.length; i++) ctx.fillText(lines[i], x + 7 * u, y + 7 * u + i * 16 * u);
-    ctx.restore();
-  }
 }
 
 // The model card portrait of the character that style names, in a 96 by 96 box. The portrait's

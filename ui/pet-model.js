@@ -4,6 +4,7 @@
 // timer, sound or renderer is touched here.
 
 import { normalizeKey } from './key-names.js';
+import { clamp } from './numbers.js';
 import { pickRestLine } from './rest-lines.js';
 import { REST_INTERVAL_RANGE, SCALE_RANGE } from './value-ranges.js';
 
@@ -26,7 +27,6 @@ export const CLICK_PRESS_PAIR_MS = 500;
 // Own properties only: a speed such as "constructor" must not find Object's members.
 const hasOwn = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
 const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 export const fieldsOf = (payload) => (isRecord(payload) ? payload : {});
 

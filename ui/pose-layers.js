@@ -200,7 +200,8 @@ export class PoseLayer {
   }
 }
 
-function blitAt(ctx, layer, x, y) {
+// Copies a layer onto ctx 1:1 in device pixels, its top-left corner at (x, y).
+export function blitAt(ctx, layer, x, y) {
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.drawImage(layer, x, y);

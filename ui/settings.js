@@ -8,6 +8,7 @@ import { drawPortrait } from './doodle.js';
 import { FEEDBACK_URL, UPDATE_URL } from './deployment.js';
 import { DISPLAY_NAME } from './identity.js';
 import { REST_INTERVAL_RANGE } from './value-ranges.js';
+import { clamp } from './numbers.js';
 
 const LOG_PREFIX = `[${DISPLAY_NAME}]`;
 const FALLBACK_VERSION = '1.0.0';
@@ -138,7 +139,7 @@ export function restChoice(c) {
   const { min, max } = REST_INTERVAL_RANGE;
   let v = Number(c.rest_interval);
   if (Number.isNaN(v) || v === 0) v = min;
-  return String(Math.min(max, Math.max(min, v)));
+  return String(clamp(v, min, max));
 }
 
 /**

@@ -33,7 +33,6 @@ class FrameLayer {
   // own, unchanging page shows). Nothing is painted before the first frame.
   void paint(cairo_t* cr, double area_width, double area_height, bool clear_beneath) const;
 
-  bool has_frame() const { return surface_ != nullptr; }
   // The last frame, premultiplied ARGB as cairo keeps it (for tests).
   cairo_surface_t* surface() const { return surface_; }
 

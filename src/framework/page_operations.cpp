@@ -1,5 +1,6 @@
-// The framework's own operations that pages may call through the bridge, each checked against
-// the manifest's grants for the calling window.
+// The framework's own operations that the bridge script sends (subscribing to events, and moving or
+// maximizing a window from its drag region), each checked against the manifest's grants for the
+// calling window.
 #include <gtk/gtk.h>
 
 #include "framework/bridge_message.h"
@@ -24,11 +25,6 @@ void answer(Responder& responder, const Status& status) {
   } else {
     responder.reject(status.error());
   }
-}
-
-template <class T>
-Json position_json(const T& value) {
-  return Json{{"x", value.x}, {"y", value.y}};
 }
 
 }  // namespace
@@ -61,45 +57,10 @@ void Runtime::run_operation(WebWindow& window, const std::string& name, const Js
     }
     window.remove_listener(id->get<uint64_t>());
     responder.resolve(nullptr);
-  } else if (name == "event:emit" || name == "event:emit_to") {
-    auto event = text_arg(args, "event");
-    if (!event) return responder.reject(name + ": " + event.error());
-    const Json payload = args.contains("payload") ? args["payload"] : Json();
-    std::vector<std::string> targets;
-    if (name == "event:emit_to") {
-      auto target = text_arg(args, "target");
-      if (!target) return responder.reject(name + ": " + target.error());
-      targets.push_back(target.value());
-    } else {
-      std::lock_guard lock(windows_lock_);
-      for (const auto& [label, unused] : windows_) targets.push_back(label);
-    }
-    for (const std::string& target : targets) {
-      Status sent = emit_to(target, event.value(), payload);
-      if (!sent) return responder.reject(name + ": " + sent.error());
-    }
-    responder.resolve(nullptr);
   } else if (name == "window:start_dragging") {
     answer(responder, window.start_dragging());
   } else if (name == "window:toggle_maximize") {
     answer(responder, window.toggle_maximize());
-  } else if (name == "window:scale_factor") {
-    auto scale = window.scale_factor();
-    scale ? responder.resolve(scale.value()) : responder.reject(scale.error());
-  } else if (name == "window:outer_position") {
-    auto position = window.outer_position();
-    position ? responder.resolve(position_json(position.value()))
-             : responder.reject(position.error());
-  } else if (name == "window:outer_size") {
-    auto size = window.outer_size();
-    size ? responder.resolve(Json{{"height", size.value().height}, {"width", size.value().width}})
-         : responder.reject(size.error());
-  } else if (name == "app:version") {
-    responder.resolve(context_.version);
-  } else if (name == "app:name") {
-    responder.resolve(context_.product_name);
-  } else if (name == "app:identifier") {
-    responder.resolve(context_.identifier);
   } else {
     responder.reject("operation `" + name + "` is not available");
   }

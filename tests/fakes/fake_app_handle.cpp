@@ -5,6 +5,24 @@
 
 namespace nibblet::testing {
 
+// ---- CallJournal ----
+
+void CallJournal::record(std::string entry) {
+  std::lock_guard lock(mutex_);
+  if (witness_) entry += " [" + witness_() + "]";
+  entries_.push_back(std::move(entry));
+}
+
+std::vector<std::string> CallJournal::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+void CallJournal::set_witness(std::function<std::string()> witness) {
+  std::lock_guard lock(mutex_);
+  witness_ = std::move(witness);
+}
+
 // ---- FakeWindow ----
 
 void FakeWindow::set_outer_position(framework::PhysicalPosition position) {
@@ -80,6 +98,7 @@ std::vector<std::string> FakeWindow::scripts() const {
 }
 
 Status FakeWindow::record(const std::string& op, Json args) {
+  if (journal) journal->record(label_ + " " + op);
   calls_.push_back({op, std::move(args)});
   if (auto failure = failures_.find(op); failure != failures_.end()) {
     return Error{failure->second};
@@ -207,6 +226,7 @@ framework::ManagedState FakeAppHandle::managed_state() {
 
 std::shared_ptr<FakeWindow> FakeAppHandle::add_window(const std::string& label) {
   auto window = std::make_shared<FakeWindow>(label);
+  window->journal = journal_;
   window->on_destroyed = [this](const std::string& gone) {
     std::lock_guard lock(mutex_);
     windows_.erase(gone);
@@ -350,6 +370,7 @@ Result<framework::WindowPtr> FakeAppHandle::create_window(const framework::Windo
 }
 
 Status FakeAppHandle::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  journal_->record("emit " + std::string(label) + " " + std::string(event));
   {
     std::lock_guard lock(mutex_);
     events_.push_back({std::string(label), std::string(event), payload});

@@ -26,6 +26,22 @@ struct WindowCall {
   Json args;
 };
 
+// The requests made of every window of one app and the events it sent, in one list in the order
+// they were made ("main set_size", "emit settings pet://config"), so a test can check the order of
+// steps that go to different places. A witness set by the test adds what it sees at each entry's
+// moment: "main set_size [saved]".
+class CallJournal {
+ public:
+  void record(std::string entry);
+  std::vector<std::string> entries() const;
+  void set_witness(std::function<std::string()> witness);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> entries_;
+  std::function<std::string()> witness_;
+};
+
 class FakeWindow : public framework::Window {
  public:
   explicit FakeWindow(std::string label) : label_(std::move(label)) {}
@@ -68,6 +84,8 @@ class FakeWindow : public framework::Window {
   // Called (without the window's lock) when destroy succeeds; FakeAppHandle uses it to forget the
   // label.
   std::function<void(const std::string& label)> on_destroyed;
+  // Where FakeAppHandle's windows note each request as well.
+  std::shared_ptr<CallJournal> journal;
 
  private:
   // Records the call and answers the failure set for it, if any.
@@ -118,6 +136,9 @@ class FakeAppHandle : public framework::AppHandle,
 
   std::vector<int> exit_codes() const;
 
+  // The requests of this app's windows and its events, in the order they were made.
+  CallJournal& journal() { return *journal_; }
+
   void set_task_mode(TaskMode mode);
   void wait_for_tasks();  // joins the task threads started so far
   size_t task_count() const;
@@ -164,6 +185,7 @@ class FakeAppHandle : public framework::AppHandle,
   std::optional<framework::Image> default_icon_;
   std::string tray_failure_;
   std::vector<framework::TrayConfig> trays_;
+  const std::shared_ptr<CallJournal> journal_ = std::make_shared<CallJournal>();
 };
 
 }  // namespace nibblet::testing

@@ -1,18 +1,11 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeContext, hygieneViolations, vertices } from './fakes/canvas.mjs';
+import { FakeContext, vertices } from './fakes/canvas.mjs';
 import { makeRenderer, params, doodle, models } from './doodle-fixture.mjs';
-import { headInfoFor } from './head-fixture.mjs';
+import { H, U, W, assertKeepsContext, characterHarness } from './character-harness.mjs';
 
-const catModule = await import('../../ui/characters/cat.js');
-const cat = catModule.default;
-const { ACTIONS, STYLE } = catModule;
 const { getCharacter } = await import('../../ui/characters/index.js');
 
-// w and h differ on purpose, so a length taken from the wrong one shows.
-const W = 300;
-const H = 240;
-const U = W / 204;
 const RX = 0.212 * W;
 const RY = 0.2 * H;
 const C = { ...doodle.DEFAULT_STYLE, ...models.getModel('cat').style };
@@ -25,13 +18,12 @@ const near = (a, b, eps = EPS) => Math.abs(a - b) <= eps;
 const assertNear = (got, want, label, eps = EPS) => assert.ok(near(got, want, eps), `${label}: ${got} vs ${want}`);
 
 // Daze by default, with the pointer off-centre: the cat's eyes must not follow it.
-const headInfo = headInfoFor({ w: W, h: H, C, t: 1, daze: true, p: { headX: 0.7, headY: -0.4, intensity: 0 } });
-
-function draw(over) {
-  const info = headInfo(over);
-  const result = cat.drawHead(info);
-  return { ctx: info.ctx, result };
-}
+const {
+  module: { ACTIONS, STYLE },
+  character: cat,
+  headInfo,
+  draw,
+} = await characterHarness('cat', { C, t: 1, daze: true, p: { headX: 0.7, headY: -0.4, intensity: 0 } });
 
 // The act of daze number `epoch` at `stateAge`, as the renderer would get it.
 const dazeAct = (epoch, stateAge) => cat.idleAction({ daze: true, muyu: false, stateAge, idleEpoch: epoch, t: 0 });
@@ -285,33 +277,20 @@ describe('context and determinism', () => {
     ...Object.fromEntries(ACTIONS.map((a) => [a.id, { act: actAt(a.id, 0.4) }])),
   };
 
-  // `wrapped`: the call saves the context around all its steps, so each step must save again.
-  // `moved`: a translate that the call makes inside its own outermost save.
-  const guarded = (ctx, run, wrapped = true, moved = null) => {
-    ctx.translate(120, 80);
-    ctx.rotate(0.2);
-    ctx.lineWidth = 9;
-    ctx.globalAlpha = 0.5;
-    const before = ctx.snapshot();
-    const start = ctx.log.length;
-    run();
-    assert.deepEqual(ctx.snapshot(), before);
-    const violations = hygieneViolations({ log: ctx.log.slice(start) }, before.saveDepth + (wrapped ? 1 : 0));
-    const own = (v) => moved && v.op === 'translate' && v.depth === before.saveDepth + 1 && String(v.args) === String(moved);
-    assert.deepEqual(violations.filter((v) => !own(v)), []);
-    assert.equal(ctx.unbalancedRestores, 0);
-  };
-
   test('every look, the tail and the portrait put the context back and keep each step\'s settings to itself', () => {
     for (const [name, over] of Object.entries(looks)) {
       const info = headInfo(over);
-      guarded(info.ctx, () => cat.drawHead(info));
+      assertKeepsContext(info.ctx, () => cat.drawHead(info), { what: name });
       assert.ok(info.ctx.draws().length > 12, name);
     }
     const ctx = new FakeContext();
-    guarded(ctx, () => cat.drawBodyDetail(ctx, W, H, U, { breathe: 0, body: { x: 1, y: 2, rx: 3, ry: 4, rot: 0 } }), false);
+    assertKeepsContext(ctx, () => cat.drawBodyDetail(ctx, W, H, U, { breathe: 0, body: { x: 1, y: 2, rx: 3, ry: 4, rot: 0 } }), {
+      wrapped: false,
+    });
     const pctx = new FakeContext();
-    guarded(pctx, () => cat.drawPortrait({ ctx: pctx, cx: 48, cy: 52.8, S: 96, u: 1, C }), true, [48, 52.8]);
+    assertKeepsContext(pctx, () => cat.drawPortrait({ ctx: pctx, cx: 48, cy: 52.8, S: 96, u: 1, C }), {
+      own: [{ op: 'translate', args: [48, 52.8] }],
+    });
   });
 
   test('the same input draws the same calls; the pointer does not move the eyes', () => {

@@ -1,24 +1,9 @@
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeContext, installCanvasGlobals, vertices, hygieneViolations, apply } from './fakes/canvas.mjs';
+import { FakeContext, vertices, apply } from './fakes/canvas.mjs';
 import { withoutClocks } from './fakes/no-clock.mjs';
-import { headInfoFor } from './head-fixture.mjs';
+import { H, U, W, assertKeepsContext, characterHarness } from './character-harness.mjs';
 
-let uninstall;
-let cow;
-let cowEar;
-before(async () => {
-  uninstall = installCanvasGlobals();
-  const mod = await import('../../ui/characters/cow.js');
-  cow = mod.default;
-  cowEar = mod.cowEar;
-});
-after(() => uninstall());
-
-// w and h differ on purpose, so a length taken from the wrong one shows.
-const W = 300;
-const H = 240;
-const U = W / 204;
 const INK = '#123456';
 const BODY = '#fefefe';
 const C = { ink: INK, body: BODY, desk: '#fbfaf6', character: 'classic' };
@@ -31,13 +16,7 @@ const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 const assertNear = (got, want, label, eps = 1e-9) =>
   assert.ok(near(got, want, eps), `${label}: ${got} vs ${want}`);
 
-const headInfo = headInfoFor({ w: W, h: H, C });
-
-function draw(over) {
-  const info = headInfo(over);
-  const result = cow.drawHead(info);
-  return { ctx: info.ctx, result };
-}
+const { character: cow, module: { cowEar }, headInfo, draw } = await characterHarness('cow', { C });
 
 // Mean of a closed blob's 26 distinct points in device space: the wobble's harmonics cancel, so
 // this is the blob's centre.
@@ -78,30 +57,13 @@ describe('context hygiene', () => {
   for (const [look, over] of Object.entries(LOOKS)) {
     test(`${look}: the context comes back as it was and every step keeps its settings to itself`, () => {
       const info = headInfo(over);
-      const ctx = info.ctx;
-      ctx.translate(120, 80);
-      ctx.rotate(0.2);
-      ctx.lineWidth = 9;
-      ctx.globalAlpha = 0.5;
-      const stateBefore = ctx.snapshot();
-      const start = ctx.log.length;
-      cow.drawHead(info);
-      assert.deepEqual(ctx.snapshot(), stateBefore);
-      // Inside drawHead's own save, no step may change a guarded setting outside a save of its own.
-      const inner = { log: ctx.log.slice(start) };
-      assert.deepEqual(hygieneViolations(inner, stateBefore.saveDepth + 1), []);
-      assert.equal(ctx.unbalancedRestores, 0);
+      assertKeepsContext(info.ctx, () => cow.drawHead(info));
     });
   }
 
   test('the portrait leaves the context as it was', () => {
     const ctx = new FakeContext();
-    ctx.scale(2, 2);
-    const stateBefore = ctx.snapshot();
-    const start = ctx.log.length;
-    cow.drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C });
-    assert.deepEqual(ctx.snapshot(), stateBefore);
-    assert.deepEqual(hygieneViolations({ log: ctx.log.slice(start) }, stateBefore.saveDepth + 1), []);
+    assertKeepsContext(ctx, () => cow.drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C }));
   });
 
   test('the ear turns only itself: the head after it is drawn in the caller\'s frame', () => {

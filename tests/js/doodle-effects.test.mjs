@@ -1,7 +1,7 @@
 // Typing paw, mallet and knocks, glance, head placement, key flash, floating cap, smoke, rest bubble.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { doodle, models, params, makeRenderer, fakeCharacter, lookup, near } from './doodle-fixture.mjs';
+import { doodle, models, params, makeRenderer, fakeCharacter, lookup, near, untilt } from './doodle-fixture.mjs';
 import { muyuAction } from '../../ui/characters/face-kit.js';
 import { muyuGlance, muyuGlanceSide, muyuLift } from '../../ui/muyu-beat.js';
 import { NO_LINE_START, wrapText } from '../../ui/text-wrap.js';
@@ -9,43 +9,59 @@ import { NO_LINE_START, wrapText } from '../../ui/text-wrap.js';
 const { applyStyle, DEFAULT_STYLE, keyWorld } = doodle;
 const W = 204;
 
+// The typing paw as drawn: the first fill in the body colour whose own frame sits right of the body
+// (the right paw's palm, drawn at the paw's centre), taken back into the untilted scene.
+function drawnPaw(ctx) {
+  for (const d of ctx.draws()) {
+    if (d.op !== 'fill' || d.state.fillStyle !== DEFAULT_STYLE.body) continue;
+    const m = d.state.transform;
+    const at = untilt({ x: m[4], y: m[5] }, W, W);
+    if (at.x > 0.55 * W) return at;
+  }
+  assert.fail('no typing paw drawn');
+}
+
 test('the typing paw goes to the struck key, lifted on each new press, held, then slammed', () => {
   applyStyle(null);
-  const { r } = makeRenderer();
-  // First frame: the paw starts at its target, and the press lifts it 0.12h above.
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0 }));
-  const esc = keyWorld('Esc', W, W);
-  const tx = esc.x + 0.008 * W;
-  const ty = esc.y - 0.016 * W;
-  near(tx / W, 0.928, 0.0006, 'Esc target x');
-  near(ty / W, 0.887, 0.0006, 'Esc target y');
-  near(r.hand.x, tx, 1e-9, 'x');
-  near(r.hand.y, ty - 0.12 * W, 1e-9, 'lifted');
-  // Held at the top while tapT < 0.055 s, then falling by 1 - e^(-32 dt) of the distance.
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0.02 }));
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0.04 }));
-  near(r.hand.y, ty - 0.12 * W, 1e-9, 'still held');
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0.06 }));
-  near(r.hand.y, ty - 0.12 * W * Math.exp(-32 * 0.02), 1e-9, 'falling');
-  for (let i = 0; i < 20; i++) r.render(0.02, params({ lastKey: 'Esc', keyAge: 0.08 + 0.02 * i }));
-  near(r.hand.y, ty, 0.01, 'landed');
+  const { r, ctx } = makeRenderer();
+  // Key ages from 0.1 s on: the press dip of the first tenth of a second stays out of the picture.
+  const paw = (lastKey, keyAge) => {
+    ctx.clearLog();
+    r.render(0.02, params({ lastKey, keyAge }));
+    return drawnPaw(ctx);
+  };
+  // The first frame starts over the struck key, lifted 0.12h above where it lands.
+  const lifted = paw('Esc', 0.1);
+  near(lifted.x / W, 0.928, 0.0006, 'over Esc');
+  near(lifted.y / W, 0.887 - 0.12, 0.0006, 'lifted above Esc');
+  // Held at the top for a moment, then slammed down: nearly all the way within a tenth of a second.
+  assert.deepEqual([paw('Esc', 0.12), paw('Esc', 0.14)], [lifted, lifted], 'held');
+  const fall = [0.16, 0.18, 0.2, 0.22, 0.24].map((age) => paw('Esc', age).y);
+  [lifted.y, ...fall].reduce((above, y) => (assert.ok(y > above, `falling: ${y} after ${above}`), y));
+  assert.ok(0.887 * W - fall.at(-1) < 0.1 * 0.12 * W, `down within 0.1 s: ${fall.at(-1) / W}`);
+  let landed;
+  for (let age = 0.26; age < 0.7; age += 0.02) landed = paw('Esc', age);
+  near(landed.x / W, 0.928, 0.0006, 'landed on Esc x');
+  near(landed.y / W, 0.887, 0.0006, 'landed on Esc y');
 
-  // The same key again 0.3 s later lifts it again; a repeat within 0.04 s of age does not.
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0 }));
-  near(r.hand.y, ty - 0.12 * W, 1e-9, 'second lift');
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0.03 }));
-  r.render(0.02, params({ lastKey: 'Esc', keyAge: 0.0 }));
-  assert.ok(r.tapT > 0, 'no new press when the age dropped by less than 0.04 s');
+  // The same key again lifts it again; a repeat whose age dropped by less than 0.04 s does not.
+  assert.deepEqual(paw('Esc', 0.1), lifted, 'second lift');
+  for (const age of [0.12, 0.14, 0.16]) paw('Esc', age);
+  const falling = paw('Esc', 0.18);
+  assert.ok(paw('Esc', 0.15).y > falling.y, 'no new press: still falling');
 
-  // Another key while falling: straight to 0.12h above the new target, 30 % of the way across
-  // at once, then the usual horizontal easing of the same frame.
-  const x0 = r.hand.x;
+  // Another key while falling: straight up over the new key, part of the way across at once, and
+  // from there on its way to land on it.
   const q = keyWorld('Q', W, W);
-  const qx = q.x + 0.008 * W;
-  r.render(0.02, params({ lastKey: 'Q', keyAge: 0.01 }));
-  near(r.hand.y, q.y - 0.016 * W - 0.12 * W, 1e-9, 'jump to the new key');
-  const x1 = x0 + (qx - x0) * 0.3;
-  near(r.hand.x, x1 + (qx - x1) * (1 - Math.exp(-20 * 0.02)), 1e-9, 'across');
+  const jumped = paw('Q', 0.1);
+  assert.ok(jumped.y < q.y - 0.1 * W, `lifted over Q: ${jumped.y / W}`);
+  const across = (falling.x - jumped.x) / (falling.x - q.x);
+  assert.ok(across > 0.3 && across < 0.7, `about half the way across in the first frame: ${across}`);
+  let onQ;
+  for (let age = 0.12; age < 0.7; age += 0.02) onQ = paw('Q', age);
+  near(onQ.x, q.x, 0.01 * W, 'landed on Q x');
+  near(onQ.y, q.y, 0.02 * W, 'landed on Q y');
+  assert.ok(Math.abs(jumped.y - (onQ.y - 0.12 * W)) < 0.0006 * W, 'lifted as high as over Esc');
 });
 
 test('idle states and unknown labels leave the paw at rest; the dip still shows', () => {
@@ -275,17 +291,17 @@ test('smoke: at most eight puffs from the cigarette tip, deterministic, gone wit
   for (let i = 0; i < 150; i++) {
     ctx.clearLog();
     r.render(1 / 30, params({ state: 'muyu' }));
-    most = Math.max(most, r.smoke.length);
+    most = Math.max(most, r.smoke.puffs.length);
     const puffs = ctx.draws().filter((d) => d.op === 'fill' && /^rgba\(255,255,255,/.test(d.state.fillStyle));
-    assert.equal(puffs.length, r.smoke.length);
+    assert.equal(puffs.length, r.smoke.puffs.length);
     for (const d of puffs) assert.match(d.state.fillStyle, /^rgba\(255,255,255,(0|0\.\d{1,3})\)$/);
   }
   assert.ok(most >= 7 && most <= 8, `most puffs ${most}`);
   // A non-smoking character clears the smoke on its first frame, even in muyu.
   r.characters = lookup(fakeCharacter());
   r.render(1 / 30, params({ state: 'muyu' }));
-  assert.equal(r.smoke.length, 0);
-  assert.equal(r.smokeTip, null);
+  assert.equal(r.smoke.puffs.length, 0);
+  assert.equal(r.smoke.tip, null);
   applyStyle(null);
 });
 
@@ -296,11 +312,12 @@ test('smoke tip: head coordinates turned and moved into the scene', () => {
   const a = 0.30;
   const hx = 0.44 * W;
   const hy = 0.47 * W + Math.sin(0.75) * 0.006 * W;
-  near(r.smokeTip.x, hx + 10 * Math.cos(a), 1e-9, 'tip x');
-  near(r.smokeTip.y, hy + 10 * Math.sin(a), 1e-9, 'tip y');
-  assert.equal(r.smoke.length, 1);
-  near(r.smoke[0].x, r.smokeTip.x, 1e-9, 'born at the tip');
-  near(r.smoke[0].y, r.smokeTip.y - 30 * 0.5, 1e-9, 'and rose for one step');
+  const { tip, puffs } = r.smoke;
+  near(tip.x, hx + 10 * Math.cos(a), 1e-9, 'tip x');
+  near(tip.y, hy + 10 * Math.sin(a), 1e-9, 'tip y');
+  assert.equal(puffs.length, 1);
+  near(puffs[0].x, tip.x, 1e-9, 'born at the tip');
+  near(puffs[0].y, tip.y - 30 * 0.5, 1e-9, 'and rose for one step');
 });
 
 const measure = (s) => Array.from(s).length * 10;
@@ -326,7 +343,7 @@ test('rest bubble: size from the wrapped lines, pop with overshoot, fade, rise, 
   const text = '蹄子磨穿了，连工伤都不算吗？蹄子磨穿了，连工伤都不算吗？';
   const bubble = (age, dur = 5) => {
     ctx.clearLog();
-    r.drawRestBubble(r.makeFrame(params({ restText: text, restAge: age, restDur: dur })));
+    r.restBubble.draw(r.makeFrame(params({ restText: text, restAge: age, restDur: dur })), r.canvas, r.ratio);
     return ctx.draws();
   };
   const draws = bubble(1);
@@ -402,9 +419,9 @@ test('a settled, opaque bubble is drawn once into a layer; popping and fading on
   const text = '该给我加把草了吧？';
   const onMain = (draws) => draws.filter((d) => d.op === 'fillText' && d.args[0] === text).length;
   assert.equal(onMain(frame(text, 0.1)), 1, 'popping: direct');
-  assert.equal(r.bubbleLayer, null);
+  assert.equal(r.restBubble.layer, null);
   assert.equal(onMain(frame(text, 1)), 0, 'settled: blitted');
-  const { layer } = r.bubbleLayer;
+  const { layer } = r.restBubble.layer;
   const lctx = layer.getContext('2d');
   const texts = lctx.draws().filter((d) => d.op === 'fillText');
   assert.deepEqual(texts.map((d) => d.args[0]), [text]);

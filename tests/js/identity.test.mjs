@@ -1,6 +1,6 @@
 // The names the pages show are the program's names of cmake/Identity.cmake: the page module that
-// each build writes from it, its copy in ui/ that the page tests read, and the two documents,
-// which carry the names as text so that the first paint needs no script.
+// the build writes from it (read from the build folder, tests/js/generated-modules.mjs) and the two
+// documents, which carry the names as text so that the first paint needs no script.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';

@@ -41,7 +41,7 @@ test('a head whose reads stand still is drawn twice, then copied from its layers
   assert.equal(blit.length, 1);
   assert.deepEqual(blit[0].state.transform, [1, 0, 0, 1, 0, 0]);
   assert.ok(Number.isInteger(blit[0].args[1]) && Number.isInteger(blit[0].args[2]));
-  assert.ok(r.smokeTip, 'the cached result still gives the smoke tip');
+  assert.ok(r.smoke.tip, 'the cached result still gives the smoke tip');
   // A field the drawing reads changes: drawn on the frame again.
   r.render(0.03, params({ state: 'muyu', headX: 0.5, speed: 0 }));
   assert.equal(headDraws(mod, ctx), 2);

@@ -1,29 +1,13 @@
-import { test, describe, before, after } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { FakeContext, FakePath2D, installCanvasGlobals, withHygiene, apply, vertices } from './fakes/canvas.mjs';
+import { FakeContext, FakePath2D, apply, vertices } from './fakes/canvas.mjs';
 import { withoutClocks } from './fakes/no-clock.mjs';
-import { headInfoFor } from './head-fixture.mjs';
+import { H, U, W, assertKeepsContext, characterHarness } from './character-harness.mjs';
 
-let uninstall;
-let shiba;
-let S;
-let F;
-let registry;
-let models;
-before(async () => {
-  uninstall = installCanvasGlobals();
-  S = await import('../../ui/characters/shiba.js');
-  F = await import('../../ui/characters/shiba-face.js');
-  shiba = S.default;
-  registry = await import('../../ui/characters/index.js');
-  models = await import('../../ui/models.js');
-});
-after(() => uninstall());
+const F = await import('../../ui/characters/shiba-face.js');
+const registry = await import('../../ui/characters/index.js');
+const models = await import('../../ui/models.js');
 
-// w and h differ on purpose, so a length taken from the wrong one shows.
-const W = 300;
-const H = 240;
-const U = W / 204;
 const C = {
   ink: '#111111', body: '#eed79d', muzzle: '#fffdf6', earInner: '#dcb878', nose: '#141414',
   mouth: '#5b2b26', tongue: '#e88f8f', desk: '#fbfaf6', character: 'shiba',
@@ -42,9 +26,9 @@ const BODY = () => {
   body.path.ellipse(body.x, body.y, body.rx, body.ry, body.rot, 0, Math.PI * 2);
   return body;
 };
-let headInfo;
+// Where the renderer puts the head while typing, with the body behind it.
+const { module: S, character: shiba, headInfo } = await characterHarness('shiba', { C });
 function info(over = {}) {
-  headInfo ??= headInfoFor({ w: W, h: H, C });
   return headInfo({ headAt: { x: 0.44 * W, y: 0.345 * H, rot: -0.03 }, body: BODY(), ...over });
 }
 function draw(over) {
@@ -380,10 +364,12 @@ describe('neck and chest', () => {
   });
 
   test('the chest: inside the body\'s outline, drawn only with a body', () => {
-    const ctx = new FakeContext();
     const body = BODY();
-    const { changed, violations } = withHygiene(ctx, () => shiba.drawBodyDetail(ctx, W, H, U, { breathe: 0.003, body }));
-    assert.deepEqual([changed, violations], [[], []]);
+    const chest = (ctx) => shiba.drawBodyDetail(ctx, W, H, U, { breathe: 0.003, body });
+    const moved = new FakeContext();
+    assertKeepsContext(moved, () => chest(moved), { wrapped: false });
+    const ctx = new FakeContext();
+    chest(ctx);
     const [fill] = ctx.draws();
     assert.equal(ctx.draws().length, 1);
     assert.equal(fill.state.fillStyle, '#fffdf6');
@@ -422,17 +408,14 @@ function looks() {
   return list;
 }
 
+// The head's own scale, set once inside drawHead's outermost save.
+const HEAD_SCALE = { op: 'scale', args: [1.16, 1.08] };
+
 describe('the context and repeatability', () => {
   test('every look leaves the context as it found it, each step keeping its settings to itself', () => {
     for (const [name, over] of looks()) {
       const i = info(over);
-      i.ctx.translate(120, 80);
-      i.ctx.rotate(0.2);
-      i.ctx.lineWidth = 9;
-      const { result, changed, violations } = withHygiene(i.ctx, () => shiba.drawHead(i));
-      assert.deepEqual(changed, [], name);
-      assert.deepEqual(violations, [], name);
-      assert.equal(i.ctx.unbalancedRestores, 0, name);
+      const result = assertKeepsContext(i.ctx, () => shiba.drawHead(i), { own: [HEAD_SCALE], what: name });
       assert.equal(result, undefined, `${name}: no smoke tip`);
     }
   });
@@ -464,9 +447,13 @@ describe('the context and repeatability', () => {
 
 describe('portrait', () => {
   test('the calm open-eyed face with the "w" mouth, inside the 96 box, whatever the pet is doing', () => {
+    const portrait = (ctx) => shiba.drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C });
+    const moved = new FakeContext();
+    assertKeepsContext(moved, () => portrait(moved), {
+      own: [{ op: 'translate', args: [48, 52.8] }, { op: 'scale', args: [1.5 * 1.16, 1.5 * 1.08] }],
+    });
     const ctx = new FakeContext();
-    const { changed, violations } = withHygiene(ctx, () => shiba.drawPortrait({ ctx, cx: 48, cy: 52.8, S: 96, u: 1, C }));
-    assert.deepEqual([changed, violations], [[], []]);
+    portrait(ctx);
     assert.equal(openEyes(ctx).length, 2);
     assert.equal(fills(ctx, SWEAT).length, 0);
     assert.equal(neckFur(ctx).length, 0, 'no neck');

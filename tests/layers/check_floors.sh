@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the floors of src/ (README, "Layout"): a file includes only headers of its own floor or of
-# the floors below it, of the framework only its interface (outside the framework and the shell),
-# and the GUI and system libraries only where they may be used. Prints every
+# the floors below it, of the framework only its interface (outside the framework and the start-up
+# unit of main/), and the GUI and system libraries only where they may be used. Prints every
 # breach as "<file>:<line>: <what>" and fails when there is one.
 #
 #   check_floors.sh [SRC_DIR]     (default: the src/ beside this script's tests/)
@@ -25,10 +25,16 @@ floor_rank() {
 # The framework's headers that build no GTK or WebKit code: the floors above it, which link only
 # the framework's interface target, may include these and no others.
 framework_interface=(framework/app_handle.h framework/managed_state.h framework/runtime_hooks.h)
+# The start-up unit, which builds the application: the one file of main/ that links the framework's
+# GTK/WebKitGTK build (the setup hook and the tray link only the interface).
+startup_unit=(main/app_main.h main/app_main.cpp)
 
 may_include_framework() {
-  local header=$1 own=$2 allowed
-  [ "$own" = framework ] || [ "$own" = main ] && return 0
+  local header=$1 own=$2 file=$3 allowed
+  [ "$own" = framework ] && return 0
+  for allowed in "${startup_unit[@]}"; do
+    [ "$file" = "$allowed" ] && return 0
+  done
   for allowed in "${framework_interface[@]}"; do
     [ "$header" = "$allowed" ] && return 0
   done
@@ -72,7 +78,7 @@ while IFS= read -r file; do
         breach "$file:$line: includes $header, which is in no floor"
       elif [ "$target_rank" -gt "$own_rank" ]; then
         breach "$file:$line: includes $header from $target, a floor above $own"
-      elif [ "$target" = framework ] && ! may_include_framework "$header" "$own"; then
+      elif [ "$target" = framework ] && ! may_include_framework "$header" "$own" "$file"; then
         breach "$file:$line: includes $header, which is not in the framework interface"
       fi
     elif [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then

@@ -3,6 +3,7 @@
 // are made of. Pure functions; every drawing step keeps its context settings to itself.
 import { TAU, fillInk } from '../draw-kit.js';
 import { BEAT } from '../muyu-beat.js';
+import { clamp, finiteOr } from '../numbers.js';
 
 // ---- timing -------------------------------------------------------------------------------------
 
@@ -18,11 +19,11 @@ const NOD_WIDTH = 0.1;
 export const GLANCE_THRESHOLD = 0.02;
 
 export function finiteOr0(v) {
-  return Number.isFinite(v) ? v : 0;
+  return finiteOr(v, 0);
 }
 
 export function clamp01(x) {
-  return Math.min(1, Math.max(0, x));
+  return clamp(x, 0, 1);
 }
 
 // x modulo m, never negative.

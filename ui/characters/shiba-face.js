@@ -4,6 +4,7 @@
 // colour set `C` and the measures w, h and u) and, after it, what only that step needs. The head's
 // outline lives here too, since the muzzle is cut from it.
 import { TAU, blob, blobPath, blobShape } from '../draw-kit.js';
+import { clamp } from '../numbers.js';
 import { cubicPoints, insideConvex, polygonPath, quadPoints, shapeCache } from '../path-kit.js';
 import {
   GLANCE_THRESHOLD,
@@ -22,7 +23,6 @@ import {
 
 const SIDES = [-1, 1];
 
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const rgba = (r, g, b, a) => `rgba(${r}, ${g}, ${b}, ${a.toFixed(3)})`;
 const pt = (x, y) => ({ x, y });
 

@@ -174,10 +174,24 @@ TEST_F(ConfigCommands, ConcurrentChangesLoseNothingAndTheFileEndsWithTheLiveReco
 }
 
 TEST_F(ConfigCommands, SetConfigSavesStoresResizesAppliesAndAnnouncesInThatOrder) {
-  auto result = set_config(*app_, Json::parse(R"({"scale":1.0,"click_through":true})"));
+  const Json patch = Json::parse(R"({"scale":1.0,"click_through":true})");
+  const AppConfig changed = apply_config_patch(state().config_copy(), patch);
+  // What the file and the stored record hold at each request to a window and each event.
+  app_->journal().set_witness([&] {
+    const bool saved = read_file(config_file()) == app_config_to_file_text(changed);
+    const bool stored = state().config_copy() == changed;
+    return std::string(saved ? "saved" : "not saved") + (stored ? ", stored" : ", not stored");
+  });
+  auto result = set_config(*app_, patch);
   ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(
+      app_->journal().entries(),
+      (std::vector<std::string>{
+          "main set_size [saved, stored]", "main set_ignore_cursor_events [saved, stored]",
+          "emit main pet://config [saved, stored]", "emit settings pet://config [saved, stored]"}));
 
   AppConfig expected = state().config_copy();
+  EXPECT_EQ(expected, changed);
   EXPECT_EQ(result.value(), expected);
   EXPECT_EQ(expected.scale, 1.0);
   EXPECT_TRUE(state().click_through());
