@@ -27,4 +27,8 @@ std::string_view transparency_mode_text(TransparencyMode mode);
 void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
                       std::function<void(TransparencyMode)> report);
 
+// For a window that keep_see_through() serves: whether the window now paints the page's frames
+// itself (`static_page` above), as it starts or stops doing so.
+void set_static_page(GtkWidget* window, bool static_page);
+
 }  // namespace nibblet::framework
