@@ -55,14 +55,15 @@ for entry in "${cases[@]}"; do
     e2e_start "$bin_dir/nibblet"
   fi
   echo "$name"
-  wait_for_log "$line" 20
   win=$(wait_for_window "认真的团子" 20)
   read -r x y w h <<< "$(window_geometry "$win")"
+  # The second dump: the page has drawn for a while.
   next_dump "$E2E_ARTIFACTS/$name-frame.png" 15
   next_dump "$E2E_ARTIFACTS/$name-frame.png" 15
   screenshot "$E2E_ARTIFACTS/$name-screen.png"
-  at_least "$(mean_level "$E2E_ARTIFACTS/$name-screen.png" "${w}x$h+$x+$y")" 0.3 \
+  at_least "$(drawn_share "$E2E_ARTIFACTS/$name-screen.png" "${w}x$h+$x+$y")" 0.2 \
     || fail "$name: no pet on the screen"
+  wait_for_log "$line" 5
   [ "$(count_log 'frame path: native, its web extension answered')" = 0 ] \
     || fail "$name: the native path went live"
   echo "$name: $(grep -E 'frame path' "$E2E_LOG" | tr '\n' ' ')"
