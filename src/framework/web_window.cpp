@@ -152,7 +152,7 @@ void WebWindow::make_view(const WindowConfig& config, WebKitWebView* related) {
   if (config.transparent) {
     // The page's frames go through the web view until the window paints them (set_static_page).
     keep_see_through(
-        window_, view_, runtime_.accelerated(), false,
+        window_, view_, runtime_.accelerated(),
         [&runtime = runtime_, label = label_](TransparencyMode mode) {
           runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
         });

@@ -90,13 +90,12 @@ std::string_view transparency_mode_text(TransparencyMode mode) {
              : "opaque background: no compositing manager";
 }
 
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
                       std::function<void(TransparencyMode)> report) {
   auto* state = new SeeThrough{};
   state->window = window;
   state->view = view;
   state->accelerated = accelerated;
-  state->static_page = static_page;
   state->report = std::move(report);
   // The window owns the state; it is freed, and stops following the screen, when the window is
   // destroyed.
