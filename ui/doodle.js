@@ -142,6 +142,14 @@ export class DoodleRenderer {
     this.resize();
   }
 
+  // Draws from now on into `canvas`, in the same parent, with this renderer's clocks, layers and
+  // state as they are (the page's frames move between a shown and an unshown canvas).
+  useCanvas(canvas) {
+    this.canvas = canvas;
+    this.ctx = canvas.getContext('2d');
+    this.resize();
+  }
+
   // Gives this renderer a colour set of its own, which it keeps whatever the page applies.
   applyStyle(style) {
     this.ownStyle = makeStyle(style);

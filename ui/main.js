@@ -49,11 +49,15 @@ export async function startPetPage(env) {
 
   const canvas = doc.getElementById('pet');
   const stage = doc.getElementById('stage');
-  // A window that paints the frames itself offers showFrame: the page then draws into a canvas
-  // that is not shown and hands over each drawn frame's pixels, so the web view has nothing to
-  // repaint. The shown canvas stays empty and still takes the presses, the drag and the opacity.
+  // A window that may paint the frames itself offers showFrame. The page hands it each drawn
+  // frame's pixels; once it answers that the window paints them, the page draws into a canvas that
+  // is not shown, so the web view has nothing to repaint, and the shown canvas, cleared, still
+  // takes the presses, the drag and the opacity. Until then, and whenever it answers no, the page
+  // draws into the shown canvas as without it.
   const showFrame = typeof bridge.showFrame === 'function' ? bridge.showFrame.bind(bridge) : null;
-  const drawing = showFrame ? unshownCanvas(doc, stage) : canvas;
+  const unshown = showFrame ? unshownCanvas(doc, stage) : null;
+  let windowPaints = false;
+  let drawing = canvas;
   const renderer = new DoodleRenderer(drawing);
   applyStyle(getModel(cfg.model_id).style);
   log(`renderer created, model=${cfg.model_id}`);
@@ -109,7 +113,10 @@ export async function startPetPage(env) {
   }
 
   // Frames the window paints need no refresh of the web view: a timer grid wakes the clock instead.
-  const clockEnv = showFrame ? { ...env, requestAnimationFrame: refreshTicks(env) } : env;
+  const ticks = showFrame ? refreshTicks(env) : null;
+  const clockEnv = showFrame
+    ? { ...env, requestAnimationFrame: (fn) => (windowPaints ? ticks(fn) : env.requestAnimationFrame(fn)) }
+    : env;
   const clock = new FrameClock(clockEnv, { step: (t) => frame(t), nextAt: (t) => model.nextFrameAt(t) });
 
   // One handler per native event, subscribed in this order.
@@ -183,17 +190,31 @@ export async function startPetPage(env) {
     try {
       const drawn = model.frame(t);
       if (!drawn) return;
+      const switched = showFrame && drawWhereShown();
       renderer.render(drawn.step, drawn.params);
       if (showFrame) handOver();
+      // The window paints this frame: the web view drops its copy of the one before.
+      if (switched && windowPaints) canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
     } catch (err) {
       reportFrameError(err, t);
     }
   }
 
+  // Hands the frame over; the answer says where the next one is drawn.
   function handOver() {
     const { width, height } = drawing;
     const image = drawing.getContext('2d').getImageData(0, 0, width, height);
-    showFrame(width, height, image.data, Number(model.opacity));
+    windowPaints = showFrame(width, height, image.data, Number(model.opacity)) === true;
+  }
+
+  // Before a frame is drawn: moves the drawing to the canvas that the window's last answer asks
+  // for. Until then the canvas drawn last keeps its frame (the frame dump reads it).
+  function drawWhereShown() {
+    const target = windowPaints ? unshown : canvas;
+    if (target === drawing) return false;
+    drawing = target;
+    renderer.useCanvas(drawing);
+    return true;
   }
 
   function reportFrameError(err, t) {

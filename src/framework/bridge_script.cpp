@@ -9,8 +9,8 @@ namespace {
 
 // @TOKEN@, @HANDLER@, @FRAMES@ and @SINK@ are filled in. The bridge keeps the secret in its
 // closure: page scripts call through hostBridge, and frames that did not get this script cannot
-// produce it. A window that paints the page's frames itself registers @FRAMES@, and the web process
-// extension gives the program's pages @SINK@: hostBridge.showFrame then hands it each frame.
+// produce it. A window that may paint the page's frames itself registers @FRAMES@, and the web
+// process extension gives the program's pages @SINK@: hostBridge.showFrame then hands it a frame.
 constexpr std::string_view kBridgeSource = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'hostBridge')) return;
@@ -19,8 +19,10 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
   if (!channel) return;
   const token = '@TOKEN@';
   const post = channel.postMessage.bind(channel);
-  // The web process's frame channel, for a window that offers it.
+  // The web process's frame channel, for a window that offers it. A window that offers it hears
+  // when the web process has no extension to take the frames (it then stays on its own path).
   const frameSink = handlers.@FRAMES@ && typeof window.@SINK@ === 'function' ? window.@SINK@ : null;
+  if (handlers.@FRAMES@ && !frameSink && window === window.top) handlers.@FRAMES@.postMessage('absent');
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const text = (e) => String(e && e.message !== undefined ? e.message : e);
@@ -94,7 +96,8 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
   }, true);
 
   const bridge = { invoke: (command, args) => send('invoke', command, args), listen };
-  // width × height pixels as RGBA bytes (a canvas's image data), shown with this opacity.
+  // width × height pixels as RGBA bytes (a canvas's image data), shown with this opacity; true
+  // while the window paints the frames handed over (until then the page shows them itself).
   if (frameSink) bridge.showFrame = (width, height, pixels, opacity) => frameSink(width, height, pixels, opacity);
   Object.defineProperty(window, 'hostBridge', {
     value: Object.freeze(bridge),

@@ -8,7 +8,8 @@
 namespace nibblet::framework {
 
 inline constexpr const char* kBridgeHandlerName = "nibbletBridge";
-// Registered by a window that paints its page's frames itself (no message is ever posted to it).
+// Registered by a window that may paint its page's frames itself; the bridge posts "absent" to it
+// when the web process has no frames extension.
 inline constexpr const char* kFrameHandlerName = "nibbletFrame";
 // The web process extension's function that takes a frame (web_process/frames_extension.cpp).
 inline constexpr const char* kFrameSinkFunction = "__nibblet_frames__";

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace nibblet::framework {
 namespace {
@@ -20,6 +22,22 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+bool nonblocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK);
+}
+
+// The wake-up is read on the program's main thread: anything but an eventfd that never blocks
+// (a pipe, a socket, a blocking eventfd that the web process drains first) could stop it.
+bool is_nonblocking_eventfd(int fd) {
+  if (fd < 0 || !nonblocking(fd)) return false;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[64];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target);
+  return length > 0 &&
+         std::string_view(target, static_cast<size_t>(length)) == "anon_inode:[eventfd]";
+}
+
 }  // namespace
 
 struct FrameChannelEnd::Header {
@@ -29,6 +47,7 @@ struct FrameChannelEnd::Header {
   int32_t width;
   int32_t height;
   double opacity;
+  uint32_t shown;  // written by the reader: 1 while the program paints the frames
 };
 
 FrameChannelEnd::FrameChannelEnd(int memory_fd, int wake_fd, void* mapping, size_t size)
@@ -81,6 +100,7 @@ std::optional<FrameChannelWriter> FrameChannelWriter::create(size_t capacity) {
   head->magic = kMagic;
   head->sequence = 0;
   head->capacity = capacity;
+  head->shown = 0;
   return FrameChannelWriter(memory_fd, wake_fd, mapping, size);
 }
 
@@ -104,16 +124,21 @@ bool FrameChannelWriter::write(int width, int height, const uint8_t* rgba, size_
   return ::write(wake_fd_, &one, sizeof one) == sizeof one;
 }
 
+bool FrameChannelWriter::shown() const {
+  return std::atomic_ref<uint32_t>(header()->shown).load(std::memory_order_acquire) == 1;
+}
+
 std::optional<FrameChannelReader> FrameChannelReader::attach(int memory_fd, int wake_fd) {
   struct stat info {};
   void* mapping = MAP_FAILED;
   size_t size = 0;
-  if (memory_fd >= 0 && wake_fd >= 0 && fstat(memory_fd, &info) == 0 &&
+  if (memory_fd >= 0 && is_nonblocking_eventfd(wake_fd) && fstat(memory_fd, &info) == 0 &&
       info.st_size >= static_cast<off_t>(sizeof(Header)) &&
       static_cast<uint64_t>(info.st_size) <= sizeof(Header) + kFrameChannelCapacity &&
       (fcntl(memory_fd, F_GET_SEALS) & F_SEAL_SHRINK)) {
     size = static_cast<size_t>(info.st_size);
-    mapping = mmap(nullptr, size, PROT_READ, MAP_SHARED, memory_fd, 0);
+    // Writable for the one word the reader writes (Header::shown).
+    mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory_fd, 0);
   }
   if (mapping == MAP_FAILED || static_cast<Header*>(mapping)->magic != kMagic) {
     if (mapping != MAP_FAILED) munmap(mapping, size);
@@ -125,9 +150,12 @@ std::optional<FrameChannelReader> FrameChannelReader::attach(int memory_fd, int 
 }
 
 const ChannelFrame* FrameChannelReader::take() {
+  // The flag belongs to the descriptor both processes share: the web process could clear it.
+  broken_ = broken_ || !nonblocking(wake_fd_);
+  if (broken_) return nullptr;
+  // One read takes the whole count: a loop could be kept going by a web process that keeps writing.
   uint64_t count = 0;
-  while (::read(wake_fd_, &count, sizeof count) == sizeof count) {
-  }
+  (void)!::read(wake_fd_, &count, sizeof count);
   const Header* head = header();
   std::atomic_ref<uint32_t> sequence(const_cast<uint32_t&>(head->sequence));
   const uint32_t before = sequence.load(std::memory_order_acquire);
@@ -148,6 +176,10 @@ const ChannelFrame* FrameChannelReader::take() {
   frame_.height = height;
   frame_.opacity = std::isfinite(opacity) ? opacity : 1;
   return &frame_;
+}
+
+void FrameChannelReader::set_shown(bool shown) {
+  std::atomic_ref<uint32_t>(header()->shown).store(shown ? 1 : 0, std::memory_order_release);
 }
 
 }  // namespace nibblet::framework

@@ -3,7 +3,8 @@
 // (an eventfd). The web process writes a frame and wakes the program; the program reads the last
 // whole frame. A sequence number in the header, odd while a frame is being written, lets the
 // reader drop a frame that changed under it (the next wake-up brings the newer one), so a frame is
-// never shown torn.
+// never shown torn. Once the program paints the channel's frames it says so in the header: until
+// then the page keeps drawing through the web view as well.
 //
 // Why not a script message: WebKit hands a script message's typed array over as a plain object
 // with one property per byte, and a string costs several copies and conversions of every byte
@@ -58,6 +59,9 @@ class FrameChannelWriter : public FrameChannelEnd {
   // frame whose size does not agree or does not fit.
   bool write(int width, int height, const uint8_t* rgba, size_t size, double opacity);
 
+  // The program paints this channel's frames (FrameChannelReader::set_shown).
+  bool shown() const;
+
  private:
   using FrameChannelEnd::FrameChannelEnd;
 };
@@ -72,16 +76,25 @@ struct ChannelFrame {
 // The program's end: it takes the descriptors the web process sent, and owns them from then on.
 class FrameChannelReader : public FrameChannelEnd {
  public:
-  // Nothing (and both descriptors closed) when they are not a channel's.
+  // Nothing (and both descriptors closed) when they are not a channel's: the memory a sealed
+  // block with the channel's header, the wake-up an eventfd that never blocks its reader.
   static std::optional<FrameChannelReader> attach(int memory_fd, int wake_fd);
 
   // After a wake-up: the last frame written (valid until the next call), or null when none is
   // whole (none yet, one being written, or a header the reader cannot trust). Clears the wake-up.
   const ChannelFrame* take();
 
+  // The wake-up can no longer be read without blocking (its sender made it blocking after
+  // attach()): the channel must be dropped. take() then reads nothing.
+  bool broken() const { return broken_; }
+
+  // Tells the web process whether the program paints the channel's frames.
+  void set_shown(bool shown);
+
  private:
   using FrameChannelEnd::FrameChannelEnd;
   ChannelFrame frame_;  // its buffer is kept from frame to frame
+  bool broken_ = false;
 };
 
 }  // namespace nibblet::framework

@@ -1,19 +1,79 @@
 #include "framework/frame_path.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace nibblet::framework {
 namespace {
 
-constexpr FramePath kDefaultPath = FramePath::kWebView;
+constexpr FramePath kDefaultPath = FramePath::kNative;
 constexpr const char* kExtensionFile = "libnibblet_frames.so";
+// WebKit loads every file whose name ends so (GModule's suffix, without a dot).
+constexpr std::string_view kLoadedSuffix = "so";
 
 bool holds_extension(const std::filesystem::path& dir) {
   std::error_code error;
   return std::filesystem::is_regular_file(dir / kExtensionFile, error);
+}
+
+// Why a folder or library with this status may not be loaded from; nothing when it may.
+std::optional<std::string> unsafe_owner_or_mode(const struct stat& info, const std::string& what) {
+  if (info.st_uid != 0 && info.st_uid != geteuid()) {
+    return what + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  }
+  if (info.st_mode & (S_IWGRP | S_IWOTH)) return what + " is writable by its group or by others";
+  return std::nullopt;
+}
+
+// The path an open descriptor stands for, its links resolved.
+std::optional<std::string> real_path_of(int fd) {
+  std::error_code error;
+  const std::filesystem::path path =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+  if (error) return std::nullopt;
+  return path.string();
+}
+
+// unsafe_extension_dir() on an open folder, which it closes: everything is checked through the
+// descriptor, so what is checked is what was opened.
+std::optional<std::string> unsafe_opened_extension_dir(int fd, const std::string& dir) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    return "the web extension folder " + dir + " cannot be read";
+  }
+  if (auto unsafe = unsafe_owner_or_mode(info, "the web extension folder " + dir)) {
+    close(fd);
+    return unsafe;
+  }
+  DIR* listing = fdopendir(fd);  // takes the descriptor
+  if (!listing) {
+    close(fd);
+    return "the web extension folder " + dir + " cannot be listed";
+  }
+  std::optional<std::string> unsafe;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.ends_with(kLoadedSuffix)) continue;
+    const std::string what = "the web extension " + dir + "/" + std::string(name);
+    struct stat library {};
+    if (fstatat(dirfd(listing), entry->d_name, &library, AT_SYMLINK_NOFOLLOW) != 0) {
+      unsafe = what + " cannot be read";
+    } else if (!S_ISREG(library.st_mode)) {
+      unsafe = what + " is not a plain file";
+    } else {
+      unsafe = unsafe_owner_or_mode(library, what);
+    }
+    if (unsafe) break;
+  }
+  closedir(listing);
+  return unsafe;
 }
 
 }  // namespace
@@ -28,8 +88,7 @@ std::string_view frame_path_text(FramePath path) {
   return path == FramePath::kNative ? "native" : "webview";
 }
 
-FramePathChoice choose_frame_path(const char* requested,
-                                  const std::optional<std::string>& extension_dir) {
+FramePathChoice choose_frame_path(const char* requested, const FramesExtension& extension) {
   FramePathChoice choice;
   std::optional<FramePath> wanted = kDefaultPath;
   std::string why = "the default";
@@ -41,29 +100,51 @@ FramePathChoice choose_frame_path(const char* requested,
       why = "NIBBLET_FRAME_PATH=\"" + std::string(requested) + "\" names none of webview, native";
     }
   }
-  if (*wanted == FramePath::kNative && !extension_dir) {
+  if (*wanted == FramePath::kNative && !extension.dir) {
     choice.note =
-        "frame path: webview (native wanted by " + why + ", but its web extension is missing)";
+        "frame path: webview (native wanted by " + why + ", but " + extension.unusable_why + ")";
     return choice;
   }
   choice.path = *wanted;
-  if (choice.path == FramePath::kNative) choice.extension_dir = *extension_dir;
+  if (choice.path == FramePath::kNative) choice.extension_dir = *extension.dir;
   choice.note = "frame path: " + std::string(frame_path_text(choice.path)) + " (" + why + ")";
+  if (choice.path == FramePath::kNative) {
+    choice.note += ", through the web view until its web extension answers";
+  }
   return choice;
 }
 
-std::optional<std::string> find_frames_extension_dir() {
+std::optional<std::string> unsafe_extension_dir(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return "the web extension folder " + dir + " cannot be opened";
+  return unsafe_opened_extension_dir(fd, dir);
+}
+
+FramesExtension find_frames_extension_dir() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::nullopt;
-  const std::filesystem::path beside = program.parent_path() / "web-extensions";
-  if (holds_extension(beside)) return beside.string();
+  if (error) return {std::nullopt, "its web extension is missing"};
+  std::vector<std::filesystem::path> candidates = {program.parent_path() / "web-extensions"};
 #ifdef NIBBLET_WEB_EXTENSIONS_FROM_BIN
-  const std::filesystem::path installed =
-      (program.parent_path() / NIBBLET_WEB_EXTENSIONS_FROM_BIN).lexically_normal();
-  if (holds_extension(installed)) return installed.string();
+  candidates.push_back(
+      (program.parent_path() / NIBBLET_WEB_EXTENSIONS_FROM_BIN).lexically_normal());
 #endif
-  return std::nullopt;
+  for (const std::filesystem::path& candidate : candidates) {
+    if (!holds_extension(candidate)) continue;
+    const int fd = open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      return {std::nullopt, "its web extension folder " + candidate.string() + " cannot be opened"};
+    // WebKit gets the checked folder by its real path, so that no link on the way can lead it
+    // elsewhere afterwards.
+    const std::optional<std::string> real = real_path_of(fd);
+    if (!real) {
+      close(fd);
+      return {std::nullopt, "its web extension folder " + candidate.string() + " cannot be opened"};
+    }
+    if (auto unsafe = unsafe_opened_extension_dir(fd, *real)) return {std::nullopt, *unsafe};
+    return {*real, ""};
+  }
+  return {std::nullopt, "its web extension is missing"};
 }
 
 }  // namespace nibblet::framework

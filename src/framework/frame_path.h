@@ -2,8 +2,11 @@
 //   webview  the page draws into its shown canvas and WebKit repaints the web view at every frame;
 //   native   the page draws into a canvas that is not shown and hands the pixels to the window,
 //            which paints them itself (frame_layer.h, frame_channel.h) above an unchanging page.
-// NIBBLET_FRAME_PATH=webview|native picks one; native needs the web process extension
-// (nibblet_frames, web_process/frames_extension.cpp) beside the program or where it is installed.
+// Native is the default (it measured cheaper, with and without a compositing manager);
+// NIBBLET_FRAME_PATH=webview|native picks one. Native needs the web process extension
+// (nibblet_frames, web_process/frames_extension.cpp) beside the program or where it is installed,
+// in a folder that only root or the user can change; and a window draws through the web view until
+// the extension has answered from the web process (web_window.cpp).
 #pragma once
 
 #include <optional>
@@ -18,6 +21,12 @@ enum class FramePath { kWebView, kNative };
 std::optional<FramePath> frame_path_named(std::string_view name);
 std::string_view frame_path_text(FramePath path);
 
+// Where the frames extension may be loaded from, or why it may not.
+struct FramesExtension {
+  std::optional<std::string> dir;
+  std::string unusable_why;  // when there is no dir, e.g. "its web extension is missing"
+};
+
 struct FramePathChoice {
   FramePath path = FramePath::kWebView;
   std::string extension_dir;  // the native path's web process extension
@@ -25,13 +34,17 @@ struct FramePathChoice {
 };
 
 // The path that `requested` (NIBBLET_FRAME_PATH's value, null when unset) asks for, else the
-// default; the native path only with its extension in `extension_dir` (nothing: none found).
-FramePathChoice choose_frame_path(const char* requested,
-                                  const std::optional<std::string>& extension_dir);
+// default; the native path only with a folder to load its extension from.
+FramePathChoice choose_frame_path(const char* requested, const FramesExtension& extension);
+
+// Why WebKit, which loads every library in a web extension folder, must not be given `dir`: the
+// folder or a library in it is not owned by root or this user, is writable by its group or by
+// others, or a library is not a plain file. Nothing when it may.
+std::optional<std::string> unsafe_extension_dir(const std::string& dir);
 
 // The folder that holds the frames extension: `web-extensions` beside the running program (a
 // build folder), else the one it is installed to (lib/nibblet/web-extensions below the program's
-// prefix); nothing when neither holds it.
-std::optional<std::string> find_frames_extension_dir();
+// prefix), by its real path; the first that holds it is the one checked.
+FramesExtension find_frames_extension_dir();
 
 }  // namespace nibblet::framework

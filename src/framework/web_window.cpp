@@ -40,6 +40,12 @@ bool wants_autoplay(const std::string& browser_args) {
   return browser_args.find("--autoplay-policy=no-user-gesture-required") != std::string::npos;
 }
 
+// The channel whose two descriptors (memory, wake-up) the list holds, taken from it.
+std::optional<FrameChannelReader> attach_stolen(GUnixFDList* fds) {
+  g_autofree int* taken = g_unix_fd_list_steal_fds(fds, nullptr);
+  return FrameChannelReader::attach(taken[0], taken[1]);
+}
+
 }  // namespace
 
 WebWindow::WebWindow(Runtime& runtime, const WindowConfig& config)
@@ -108,10 +114,13 @@ void WebWindow::make_content_manager() {
   const std::string signal =
       std::string("script-message-with-reply-received::") + kBridgeHandlerName;
   g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
-  // The frame channel's name, registered, tells the page's bridge that the window paints frames.
+  // The frame channel's name, registered, tells the page's bridge that the window may paint
+  // frames; the bridge posts to it when the web process has no extension to hand them over.
   if (frame_layer_) {
     webkit_user_content_manager_register_script_message_handler(content_manager_,
                                                                 kFrameHandlerName);
+    const std::string absent = std::string("script-message-received::") + kFrameHandlerName;
+    g_signal_connect(content_manager_, absent.c_str(), G_CALLBACK(on_frames_absent), this);
   }
 }
 
@@ -141,8 +150,9 @@ void WebWindow::make_view(const WindowConfig& config, WebKitWebView* related) {
       related ? static_cast<gpointer>(related) : static_cast<gpointer>(runtime_.web_context()),
       nullptr));
   if (config.transparent) {
+    // The page's frames go through the web view until the window paints them (set_static_page).
     keep_see_through(
-        window_, view_, runtime_.accelerated(), frame_layer_ != nullptr,
+        window_, view_, runtime_.accelerated(),
         [&runtime = runtime_, label = label_](TransparencyMode mode) {
           runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
         });
@@ -154,6 +164,7 @@ void WebWindow::connect_signals() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   if (frame_layer_) {
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   }
@@ -502,43 +513,93 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
   return FALSE;
 }
 
+void WebWindow::on_web_process_terminated(WebKitWebView* view,
+                                          WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  self->runtime_.log("window `" + self->label_ + "`: the web process " +
+                     (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                          ? "exceeded its memory limit"
+                          : "crashed or was killed") +
+                     ", reloading the page");
+  // The new web process's page answers with a channel of its own; until then the web view draws.
+  self->stop_frame_channel();
+  self->told_frames_absent_ = false;
+  webkit_web_view_reload(view);
+}
+
 gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (g_strcmp0(webkit_user_message_get_name(message), kFrameChannelMessage) != 0) return FALSE;
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  if (!self->alive() || !self->frame_layer_ || !fds || g_unix_fd_list_get_length(fds) != 2) {
-    return TRUE;
-  }
-  g_autofree int* taken = g_unix_fd_list_steal_fds(fds, nullptr);
-  std::optional<FrameChannelReader> channel = FrameChannelReader::attach(taken[0], taken[1]);
-  if (!channel) return TRUE;
+  if (!self->alive() || !self->frame_layer_) return TRUE;
   // A new web process (after a crash) brings a new channel in place of the old one.
   self->stop_frame_channel();
+  std::optional<FrameChannelReader> channel =
+      fds && g_unix_fd_list_get_length(fds) == 2 ? attach_stolen(fds) : std::nullopt;
+  if (!channel) {
+    self->log_frame_path("webview (the web process sent no frame channel that can be used)");
+    return TRUE;
+  }
   self->frame_channel_ = std::make_unique<FrameChannelReader>(std::move(*channel));
   self->frame_watch_ =
       g_unix_fd_add(self->frame_channel_->wake_fd(), G_IO_IN, on_frame_ready, self);
   return TRUE;
 }
 
+void WebWindow::on_frames_absent(WebKitUserContentManager*, JSCValue*, gpointer data) {
+  // The page's bridge found no extension in its web process: the web view keeps drawing.
+  auto* self = static_cast<WebWindow*>(data);
+  if (self->told_frames_absent_ || self->painting_frames_) return;
+  self->told_frames_absent_ = true;
+  self->log_frame_path("webview (its web extension is not running in the web process)");
+}
+
 gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  const ChannelFrame* frame = self->frame_channel_->take();
+  FrameChannelReader& channel = *self->frame_channel_;
+  const ChannelFrame* frame = channel.take();
+  if (channel.broken()) {
+    self->frame_watch_ = 0;  // goes with this return
+    self->stop_frame_channel("the frame channel's wake-up was made blocking");
+    return G_SOURCE_REMOVE;
+  }
   if (frame && self->frame_layer_->take(frame->width, frame->height, frame->rgba.data(),
                                         frame->rgba.size(), frame->opacity)) {
+    if (!self->painting_frames_) {
+      // The first frame to paint: from the page's next frame on, the web view shows none.
+      self->painting_frames_ = true;
+      channel.set_shown(true);
+      set_static_page(self->window_, true);
+      self->log_frame_path("native, its web extension answered");
+    }
     gtk_widget_queue_draw(self->window_);
   }
   return G_SOURCE_CONTINUE;
 }
 
-void WebWindow::stop_frame_channel() {
+void WebWindow::stop_frame_channel(std::string_view why) {
   if (frame_watch_) g_source_remove(frame_watch_);
   frame_watch_ = 0;
+  // A web process that still runs hears it at the page's next frame and draws through the web
+  // view again.
+  if (frame_channel_) frame_channel_->set_shown(false);
   frame_channel_.reset();
+  if (painting_frames_ && alive()) {
+    set_static_page(window_, false);
+    gtk_widget_queue_draw(window_);
+  }
+  painting_frames_ = false;
+  if (!why.empty()) log_frame_path("webview (" + std::string(why) + ")");
+}
+
+void WebWindow::log_frame_path(std::string_view what) {
+  runtime_.log("window `" + label_ + "`: frame path: " + std::string(what));
 }
 
 gboolean WebWindow::on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (!self->frame_layer_) return FALSE;
+  if (!self->painting_frames_) return FALSE;
   // Under a compositing manager the window is see-through: only the frame shows.
   self->frame_layer_->paint(cr, gtk_widget_get_allocated_width(widget),
                             gtk_widget_get_allocated_height(widget),

@@ -91,9 +91,15 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static void on_frames_absent(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
   static gboolean on_frame_ready(int fd, GIOCondition condition, gpointer self);
-  void stop_frame_channel();
+  // Back to the web view's own path (the page learns it at its next frame), with the reason for
+  // the log; no line when `why` is empty.
+  void stop_frame_channel(std::string_view why = {});
+  void log_frame_path(std::string_view what);
   static gboolean on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer self);
 
   Runtime& runtime_;
@@ -108,10 +114,14 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
 
   // Where set_position(PhysicalPosition) put the window, finer than GTK's logical pixels.
   std::optional<PhysicalPosition> exact_position_;
-  // The page's frames when the window paints them itself; null when the web view shows them.
+  // The page's frames when the window may paint them itself; null when the web view shows them.
   std::unique_ptr<FrameLayer> frame_layer_;
   std::unique_ptr<FrameChannelReader> frame_channel_;  // from the page's web process
   guint frame_watch_ = 0;                              // its wake-ups
+  // The window paints the channel's frames: the web process's extension answered with a channel
+  // and a first frame. Until then, and after it stops, the web view shows the page's frames.
+  bool painting_frames_ = false;
+  bool told_frames_absent_ = false;  // the log says so once per web process
 
   std::map<uint64_t, std::string> listeners_;
   uint32_t last_press_time_ = GDK_CURRENT_TIME;

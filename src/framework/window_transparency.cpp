@@ -35,6 +35,18 @@ struct SeeThrough {
   }
 };
 
+void apply_acceleration(const SeeThrough& state) {
+  const bool see_through = state.mode == TransparencyMode::kSeeThrough;
+  WebKitSettings* settings = webkit_web_view_get_settings(state.view);
+  const WebKitHardwareAccelerationPolicy policy =
+      (see_through && !state.static_page) || state.accelerated
+          ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+          : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+  if (webkit_settings_get_hardware_acceleration_policy(settings) != policy) {
+    webkit_settings_set_hardware_acceleration_policy(settings, policy);
+  }
+}
+
 void apply(SeeThrough& state) {
   const TransparencyMode mode = gdk_screen_is_composited(state.screen)
                                     ? TransparencyMode::kSeeThrough
@@ -42,11 +54,7 @@ void apply(SeeThrough& state) {
   if (state.mode == mode) return;
   state.mode = mode;
   const bool see_through = mode == TransparencyMode::kSeeThrough;
-  WebKitSettings* settings = webkit_web_view_get_settings(state.view);
-  webkit_settings_set_hardware_acceleration_policy(
-      settings, (see_through && !state.static_page) || state.accelerated
-                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
-                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  apply_acceleration(state);
   webkit_web_view_set_background_color(state.view, see_through ? &kClear : &kOpaqueBackground);
   gtk_widget_queue_draw(state.window);
   if (state.reporting && state.report) state.report(mode);
@@ -82,13 +90,12 @@ std::string_view transparency_mode_text(TransparencyMode mode) {
              : "opaque background: no compositing manager";
 }
 
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
                       std::function<void(TransparencyMode)> report) {
   auto* state = new SeeThrough{};
   state->window = window;
   state->view = view;
   state->accelerated = accelerated;
-  state->static_page = static_page;
   state->report = std::move(report);
   // The window owns the state; it is freed, and stops following the screen, when the window is
   // destroyed.
@@ -111,6 +118,13 @@ void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, 
     }
     g_object_unref(window);
   });
+}
+
+void set_static_page(GtkWidget* window, bool static_page) {
+  auto* state = static_cast<SeeThrough*>(g_object_get_data(G_OBJECT(window), kDataKey));
+  if (!state || state->static_page == static_page) return;
+  state->static_page = static_page;
+  apply_acceleration(*state);
 }
 
 }  // namespace nibblet::framework

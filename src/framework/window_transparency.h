@@ -20,11 +20,15 @@ std::string_view transparency_mode_text(TransparencyMode mode);
 // Makes `window` (whose only child is `view`) see-through where the page draws nothing, for as
 // long as its screen has a compositing manager, and gives it an opaque background while there is
 // none. Follows compositing managers that start or stop and screens the window moves to.
-// `accelerated` (a real GPU) keeps WebKit's composited path in both modes. `static_page`: the
-// window paints the page's frames itself (frame_layer.h) and the page never changes on the screen,
-// so WebKit's plain path leaves no earlier frame behind and serves the see-through mode as well.
-// `report` hears the first mode after the main loop has run on, then every change.
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
+// `accelerated` (a real GPU) keeps WebKit's composited path in both modes. `report` hears the
+// first mode after the main loop has run on, then every change.
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
                       std::function<void(TransparencyMode)> report);
+
+// For a window that keep_see_through() serves: whether the window paints the page's frames itself
+// (frame_layer.h), as it starts or stops doing so. While it does, the page never changes on the
+// screen, so WebKit's plain path leaves no earlier frame behind and serves the see-through mode
+// as well.
+void set_static_page(GtkWidget* window, bool static_page);
 
 }  // namespace nibblet::framework

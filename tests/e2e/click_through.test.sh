@@ -5,7 +5,7 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "click_through": true, "scale": 0.65}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
-if [ -n "${NIBBLET_FRAME_PATH:-}" ]; then wait_for_log "window \`main\`: frame path: $NIBBLET_FRAME_PATH" 5; fi
+wait_for_log 'window `main`: frame path: native, its web extension answered' 20
 win=$(wait_for_window "认真的团子" 20)
 wait_for_position "$win" 1035 555 10
 

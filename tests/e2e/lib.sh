@@ -287,6 +287,15 @@ count_colour() {
     -format "%[fx:round(mean*w*h)]" info:
 }
 
+# drawn_share FILE WxH+X+Y: the share (0 to 1) of a screenshot's region whose pixels differ from
+# the desktop (the colour of the screenshot's top-left pixel): what a window draws there.
+drawn_share() {
+  local desktop
+  desktop=$(/usr/bin/convert "$1" -format '%[pixel:p{0,0}]' info:)
+  /usr/bin/convert "$1" -alpha off -crop "$2" +repage -fuzz 3% -fill black -opaque "$desktop" \
+    -fill white +opaque black -colorspace gray -format "%[fx:mean]" info:
+}
+
 # at_least A B: true when the decimal A >= B.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 

@@ -30,7 +30,7 @@ e2e_start "$NIBBLET_BIN"
 wait_for_log "renderer created, model=classic" 20
 win=$(wait_for_window "认真的团子" 20)
 wait_for_position "$win" 1035 555 10
-if [ -n "${NIBBLET_FRAME_PATH:-}" ]; then wait_for_log "window \`main\`: frame path: $NIBBLET_FRAME_PATH" 5; fi
+wait_for_log 'window `main`: frame path: native, its web extension answered' 20
 
 wait_for_input_listener
 xdotool type --delay 40 "the quick brown fox jumps"

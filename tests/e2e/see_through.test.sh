@@ -11,7 +11,7 @@ e2e_start_x
 e2e_write_config '{"debug_dump": true, "idle_timeout_secs": 12}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log 'window `main`: opaque background: no compositing manager' 20
-if [ -n "${NIBBLET_FRAME_PATH:-}" ]; then wait_for_log "window \`main\`: frame path: $NIBBLET_FRAME_PATH" 5; fi
+wait_for_log 'window `main`: frame path: native, its web extension answered' 20
 web=$(web_process)
 win=$(window_id "认真的团子")
 [ -n "$win" ] || fail "no pet window"

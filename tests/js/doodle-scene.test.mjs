@@ -166,6 +166,20 @@ test('sizing follows the parent and the device pixel ratio read at resize time',
   }
 });
 
+test('useCanvas: the next frame goes to the new canvas, sized to the parent, with the clocks running on', () => {
+  const { r, canvas, ctx, parent } = makeRenderer({ w: 221 });
+  r.render(0.5, params());
+  const next = new FakeCanvas(300, 150, parent);
+  r.useCanvas(next);
+  assert.deepEqual([next.width, next.height], [221, 221]);
+  const drawnBefore = ctx.log.length;
+  r.render(0.25, params());
+  assert.equal(r.t, 0.75, 'the clocks run on');
+  assert.equal(ctx.log.length, drawnBefore, 'nothing more on the old canvas');
+  assert.ok(next.getContext('2d').draws().length > 0, 'the frame is on the new one');
+  assert.equal(canvas.width, 221);
+});
+
 test('keyboard layout: 55 caps, 53 labels, worked cap centres and lookups', () => {
   assert.equal(KB_LAYOUT.reduce((n, row) => n + row.keys.length, 0), 55);
   assert.equal(KEY_LABELS.size, 53);

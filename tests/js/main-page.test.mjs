@@ -114,6 +114,9 @@ function fakeModules(record) {
       record.renderer = this;
       this.frames = [];
     }
+    useCanvas(canvas) {
+      record.rendererCanvas = canvas;
+    }
     render(dt, params) {
       if (record.renderThrows) throw new Error('boom');
       this.frames.push({ dt, params });
@@ -170,17 +173,32 @@ function fakeDrawingCanvas() {
   return drawing;
 }
 
-// showFrame: the window paints the frames itself (the bridge offers showFrame).
+// showFrame: the window may paint the frames itself (the bridge offers showFrame); it answers
+// record.windowPaints.
 async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeStart, showFrame = false } = {}) {
   const clock = fakeClock();
-  const record = { styles: [], warnings: [], rafs: [], shown: [], created: [] };
+  const record = { styles: [], warnings: [], rafs: [], shown: [], created: [], clears: 0, windowPaints: false };
   const config = { ...DEFAULT_CONFIG, ...cfg };
   const bridge = fakeBridge({ get_config: () => structuredClone(config), ...replies });
   if (showFrame) {
-    bridge.showFrame = (width, height, pixels, opacity) => record.shown.push({ width, height, pixels, opacity });
+    bridge.showFrame = (width, height, pixels, opacity) => {
+      record.shown.push({ width, height, pixels, opacity });
+      return record.windowPaints;
+    };
   }
   if (listenReply) bridge.listenReply = listenReply;
-  const canvas = fakeElement({ toDataURL: (type) => `data:${type};base64,AAAA` });
+  // The shown canvas's image data is 0xee in every byte.
+  const canvas = fakeElement({
+    width: 3,
+    height: 2,
+    toDataURL: (type) => `data:${type};base64,AAAA`,
+    getContext: () => ({
+      getImageData: (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4).fill(0xee) }),
+      clearRect: () => {
+        record.clears += 1;
+      },
+    }),
+  });
   const stage = fakeElement({ children: [] });
   stage.appendChild = (child) => stage.children.push(child);
   const env = {
@@ -728,55 +746,94 @@ describe('animation loop', () => {
 });
 
 describe('frames painted by the window', () => {
-  test('the page draws into a canvas that is not shown and hands over each drawn frame', async () => {
+  test('until the window answers, the page draws into the shown canvas and hands each frame over', async () => {
     const page = await startPage({ showFrame: true, cfg: { opacity: 0.65, debug_dump: true } });
     const { record } = page;
+    // The unshown canvas waits in the stage, whose size the renderer follows.
     assert.equal(record.created.length, 1);
-    const drawing = record.created[0].element;
+    const unshown = record.created[0].element;
     assert.equal(record.created[0].tag, 'canvas');
-    assert.equal(record.rendererCanvas, drawing, 'the renderer draws into the unshown canvas');
-    assert.deepEqual(page.stage.children, [drawing], 'in the stage, whose size the renderer follows');
-    assert.equal(drawing.style.display, 'none');
-    assert.deepEqual(drawing.contexts[0], { kind: '2d', options: { willReadFrequently: true } });
-    // The shown canvas keeps the opacity (and the presses and drag); it is never drawn into.
-    assert.equal(page.canvas.style.opacity, '0.65');
+    assert.deepEqual(page.stage.children, [unshown]);
+    assert.equal(unshown.style.display, 'none');
+    assert.deepEqual(unshown.contexts[0], { kind: '2d', options: { willReadFrequently: true } });
+    assert.equal(record.rendererCanvas, page.canvas, 'the shown canvas, as without showFrame');
 
-    // No animation frame of the web view: a 60 Hz timer grid wakes the clock.
-    assert.deepEqual(record.rafs, []);
+    // The web view's animation frames wake the clock, as on its own path.
+    await page.frame(10000);
+    await page.frame(10017);
+    assert.equal(page.frames.length, 2);
+    assert.equal(record.shown.length, 2, 'every drawn frame is handed over');
+    assert.deepEqual([record.shown[0].width, record.shown[0].height, record.shown[0].opacity], [3, 2, 0.65]);
+    assert.deepEqual(record.shown[0].pixels, new Uint8ClampedArray(24).fill(0xee), 'the shown canvas\'s frame');
+    assert.equal(record.rafs.length, 1);
+    assert.equal(record.clears, 0);
+    // A window that never answers (no extension to take the channel): the frame dump is the shown canvas's.
+    await page.clock.advance(3000);
+    assert.deepEqual(page.bridge.named('debug_dump')[0].args, { dataUrl: 'data:image/png;base64,AAAA' });
+  });
+
+  test('once the window paints them, the page draws into the unshown canvas on a timer grid', async () => {
+    const page = await startPage({ showFrame: true, cfg: { opacity: 0.65, debug_dump: true } });
+    const { record } = page;
+    const unshown = record.created[0].element;
+    await page.frame(10000);
+    // The window took a frame and paints it: the next frame the page hands over hears so.
+    record.windowPaints = true;
+    await page.frame(10017);
+    assert.equal(record.rendererCanvas, page.canvas, 'that frame stays where it was drawn');
+    assert.equal(record.clears, 0);
+    // No animation frame of the web view any more: a 60 Hz timer grid wakes the clock.
+    assert.deepEqual(record.rafs, [], 'the next wake-up is a tick of the grid');
     await page.clock.advance(17);
-    assert.equal(page.frames.length, 1);
-    assert.equal(record.shown.length, 1);
-    const [first] = record.shown;
-    assert.deepEqual([first.width, first.height, first.opacity], [3, 2, 0.65]);
-    assert.deepEqual(first.pixels, new Uint8ClampedArray(24).fill(1), 'the image data of the drawn frame');
-    // Busy: a frame at every tick of the grid, one second after the start 60 of them.
-    await page.clock.advanceTo(11000);
-    assert.equal(page.frames.length, 60);
-    // Outside busy at most one frame per 33 ms, each handed over once.
-    page.bridge.emit('pet://state', { state: 'muyu' });
+    assert.equal(page.frames.length, 3);
+    assert.equal(record.rendererCanvas, unshown, 'the next frame is drawn where it is not shown');
+    assert.equal(record.clears, 1, 'the web view drops its copy of the frame before');
     const before = page.frames.length;
     await page.clock.advance(1000);
-    assert.ok(page.frames.length - before >= 28 && page.frames.length - before <= 31, `${page.frames.length - before}`);
-    assert.equal(page.frames.length, record.shown.length, 'one frame handed over per drawn frame');
+    assert.ok(page.frames.length - before >= 58 && page.frames.length - before <= 61, `${page.frames.length - before}`);
     assert.deepEqual(record.rafs, []);
+    assert.equal(page.frames.length, record.shown.length, 'one frame handed over per drawn frame');
+    assert.deepEqual(record.shown.at(-1).pixels, new Uint8ClampedArray(24).fill(unshown.reads & 0xff), 'the unshown canvas\'s frame');
+    // Outside busy at most one frame per 33 ms.
+    page.bridge.emit('pet://state', { state: 'muyu' });
+    const busyEnd = page.frames.length;
+    await page.clock.advance(1000);
+    assert.ok(page.frames.length - busyEnd >= 28 && page.frames.length - busyEnd <= 31, `${page.frames.length - busyEnd}`);
     // A new opacity goes with the next drawn frame, as a number.
     page.bridge.emit('pet://config', { ...DEFAULT_CONFIG, opacity: 0.4 });
     await page.clock.advance(40);
     assert.equal(record.shown.at(-1).opacity, 0.4);
-    assert.equal(record.shown.at(-1).pixels[0], record.shown.length & 0xff);
-
+    assert.equal(Number(page.canvas.style.opacity), 0.4, 'the shown canvas keeps the opacity');
     // The frame dump shows the frame drawn, not the empty shown canvas.
     await page.clock.advance(3000);
-    assert.deepEqual(page.bridge.named('debug_dump')[0].args, { dataUrl: 'data:image/png;base64,DRAWN' });
+    assert.deepEqual(page.bridge.named('debug_dump').at(-1).args, { dataUrl: 'data:image/png;base64,DRAWN' });
+    assert.equal(record.clears, 1);
+  });
+
+  test('when the window stops painting them, the page draws into the shown canvas again', async () => {
+    const page = await startPage({ showFrame: true });
+    const { record } = page;
+    record.windowPaints = true;
+    await page.frame(10000);
+    await page.clock.advance(17);
+    assert.equal(record.rendererCanvas, record.created[0].element);
+    record.windowPaints = false;
+    await page.clock.advance(17);
+    assert.equal(page.frames.length, 3);
+    assert.equal(record.rafs.length, 1, 'the web view\'s animation frames wake the clock again');
+    await page.frame(10051);
+    assert.equal(page.frames.length, 4);
+    assert.equal(record.rendererCanvas, page.canvas);
+    assert.equal(record.clears, 1);
   });
 
   test('a frame that throws is not handed over; without showFrame nothing is read back', async () => {
     const page = await startPage({ showFrame: true });
     page.record.renderThrows = true;
-    await page.clock.advance(17);
+    await page.frame(10000);
     assert.deepEqual(page.record.shown, []);
     page.record.renderThrows = false;
-    await page.clock.advance(17);
+    await page.frame(10017);
     assert.equal(page.record.shown.length, 1);
 
     const plain = await startPage();

@@ -2,7 +2,8 @@
 // program's own top-level pages the function `__nibblet_frames__(width, height, pixels, opacity)`
 // (the bridge takes it for hostBridge.showFrame) that copies a frame's RGBA pixels into the page's
 // frame channel (framework/frame_channel.h). The channel is made at the page's first frame and its
-// descriptors go to the program in a user message.
+// descriptors go to the program in a user message. The function answers true once the program
+// paints the channel's frames: until then the page shows its frames through the web view too.
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -51,7 +52,7 @@ gboolean show_frame(int width, int height, JSCValue* pixels, double opacity, gpo
   gsize length = 0;
   const auto* bytes = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(pixels, &length));
   FrameChannelWriter* channel = channel_of(page);
-  return channel && channel->write(width, height, bytes, length, opacity);
+  return channel && channel->write(width, height, bytes, length, opacity) && channel->shown();
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,

@@ -1,9 +1,15 @@
 // The frame channel from the web process to the window, and the choice of the frame path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,29 +114,170 @@ TEST(FrameChannel, TheReaderRefusesMemoryThatIsNotAChannel) {
   EXPECT_FALSE(FrameChannelReader::attach(dup(writer->memory_fd()), -1));
 }
 
-TEST(FramePath, ChosenBySwitchWhenItsExtensionIsThere) {
-  const std::optional<std::string> dir = "/opt/ext";
+TEST(FrameChannel, TheReaderRefusesAWakeUpThatCouldBlockIt) {
+  std::optional<FrameChannelWriter> writer = FrameChannelWriter::create(16);
+  ASSERT_TRUE(writer);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK), 0);
+  close(pipe_fds[1]);
   const struct {
-    const char* requested;
-    std::optional<std::string> extension_dir;
-    FramePath path;
-    const char* note;
+    const char* what;
+    int wake_fd;
   } cases[] = {
-      {nullptr, dir, FramePath::kWebView, "frame path: webview (the default)"},
-      {"", dir, FramePath::kWebView, "frame path: webview (the default)"},
-      {"native", dir, FramePath::kNative, "frame path: native (NIBBLET_FRAME_PATH)"},
-      {"webview", dir, FramePath::kWebView, "frame path: webview (NIBBLET_FRAME_PATH)"},
-      {"native", std::nullopt, FramePath::kWebView,
-       "frame path: webview (native wanted by NIBBLET_FRAME_PATH, but its web extension is "
-       "missing)"},
-      {"Native", dir, FramePath::kWebView,
-       "frame path: webview (NIBBLET_FRAME_PATH=\"Native\" names none of webview, native)"},
+      {"a pipe, even one that does not block", pipe_fds[0]},
+      {"an eventfd that blocks", eventfd(0, EFD_CLOEXEC)},
+      {"the memory block itself", dup(writer->memory_fd())},
   };
   for (const auto& c : cases) {
-    const FramePathChoice choice = choose_frame_path(c.requested, c.extension_dir);
+    ASSERT_GE(c.wake_fd, 0) << c.what;
+    EXPECT_FALSE(FrameChannelReader::attach(dup(writer->memory_fd()), c.wake_fd)) << c.what;
+    // attach() took the descriptor and closed it.
+    EXPECT_EQ(fcntl(c.wake_fd, F_GETFD), -1) << c.what;
+  }
+}
+
+TEST(FrameChannel, AWakeUpMadeBlockingAfterwardsBreaksTheChannelWithoutARead) {
+  std::optional<FrameChannelWriter> writer = FrameChannelWriter::create(16);
+  ASSERT_TRUE(writer);
+  FrameChannelReader reader = reader_of(*writer);
+  const std::vector<uint8_t> pixel = {1, 2, 3, 4};
+  ASSERT_TRUE(writer->write(1, 1, pixel.data(), pixel.size(), 1));
+  ASSERT_NE(reader.take(), nullptr);
+  EXPECT_FALSE(reader.broken());
+  // The flag lives on the descriptor both processes share: the web process can clear it.
+  ASSERT_EQ(fcntl(writer->wake_fd(), F_SETFL, fcntl(writer->wake_fd(), F_GETFL) & ~O_NONBLOCK), 0);
+  // Nothing to read now: a read would never return.
+  EXPECT_EQ(reader.take(), nullptr);
+  EXPECT_TRUE(reader.broken());
+}
+
+TEST(FrameChannel, TheWriterHearsWhetherTheProgramPaintsItsFrames) {
+  std::optional<FrameChannelWriter> writer = FrameChannelWriter::create(16);
+  ASSERT_TRUE(writer);
+  EXPECT_FALSE(writer->shown()) << "no reader yet";
+  FrameChannelReader reader = reader_of(*writer);
+  EXPECT_FALSE(writer->shown()) << "attached, no frame painted yet";
+  reader.set_shown(true);
+  EXPECT_TRUE(writer->shown());
+  // A frame written after it leaves it as it is.
+  const std::vector<uint8_t> pixel = {1, 2, 3, 4};
+  ASSERT_TRUE(writer->write(1, 1, pixel.data(), pixel.size(), 1));
+  EXPECT_TRUE(writer->shown());
+  ASSERT_NE(reader.take(), nullptr);
+  reader.set_shown(false);
+  EXPECT_FALSE(writer->shown());
+}
+
+TEST(FramePath, NativeByDefaultWhenItsExtensionMayBeLoaded) {
+  const FramesExtension found = {"/opt/ext", ""};
+  const FramesExtension missing = {std::nullopt, "its web extension is missing"};
+  const FramesExtension unsafe = {
+      std::nullopt, "the web extension folder /x is writable by its group or by others"};
+  const std::string until = ", through the web view until its web extension answers";
+  const struct {
+    const char* requested;
+    FramesExtension extension;
+    FramePath path;
+    std::string note;
+  } cases[] = {
+      {nullptr, found, FramePath::kNative, "frame path: native (the default)" + until},
+      {"", found, FramePath::kNative, "frame path: native (the default)" + until},
+      {"native", found, FramePath::kNative, "frame path: native (NIBBLET_FRAME_PATH)" + until},
+      {"webview", found, FramePath::kWebView, "frame path: webview (NIBBLET_FRAME_PATH)"},
+      {nullptr, missing, FramePath::kWebView,
+       "frame path: webview (native wanted by the default, but its web extension is missing)"},
+      {"native", missing, FramePath::kWebView,
+       "frame path: webview (native wanted by NIBBLET_FRAME_PATH, but its web extension is "
+       "missing)"},
+      {nullptr, unsafe, FramePath::kWebView,
+       "frame path: webview (native wanted by the default, but the web extension folder /x is "
+       "writable by its group or by others)"},
+      {"webview", unsafe, FramePath::kWebView, "frame path: webview (NIBBLET_FRAME_PATH)"},
+      {"Native", found, FramePath::kNative,
+       "frame path: native (NIBBLET_FRAME_PATH=\"Native\" names none of webview, native)" + until},
+  };
+  for (const auto& c : cases) {
+    const FramePathChoice choice = choose_frame_path(c.requested, c.extension);
     EXPECT_EQ(choice.path, c.path) << (c.requested ? c.requested : "(unset)");
     EXPECT_EQ(choice.note, c.note);
-    EXPECT_EQ(choice.extension_dir, c.path == FramePath::kNative ? *dir : "");
+    EXPECT_EQ(choice.extension_dir, c.path == FramePath::kNative ? "/opt/ext" : "");
+  }
+}
+
+// A folder of web extensions made for one case, removed afterwards.
+class ExtensionFolder {
+ public:
+  ExtensionFolder() {
+    char pattern[] = "/tmp/nibblet-extensions.XXXXXX";
+    dir_ = mkdtemp(pattern);
+    chmod(dir_.c_str(), 0755);
+  }
+  ~ExtensionFolder() { std::filesystem::remove_all(dir_); }
+  const std::string& dir() const { return dir_; }
+  std::string add(const std::string& name, mode_t mode) const {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << "library";
+    chmod(path.c_str(), mode);
+    return path;
+  }
+
+ private:
+  std::string dir_;
+};
+
+TEST(FramePath, TheExtensionFolderMayOnlyBeChangedByRootOrTheUser) {
+  const struct {
+    const char* what;
+    std::function<void(const ExtensionFolder&)> prepare;
+    const char* refusal;  // the end of the reason; null: the folder may be used
+  } cases[] = {
+      {"the library alone, read-only for others", [](const ExtensionFolder&) {}, nullptr},
+      {"other files that WebKit does not load may be anything",
+       [](const ExtensionFolder& f) { f.add("notes.txt", 0666); }, nullptr},
+      {"a folder writable by its group",
+       [](const ExtensionFolder& f) { chmod(f.dir().c_str(), 0775); },
+       "is writable by its group or by others"},
+      {"a folder writable by others",
+       [](const ExtensionFolder& f) { chmod(f.dir().c_str(), 0757); },
+       "is writable by its group or by others"},
+      {"a library writable by others",
+       [](const ExtensionFolder& f) { f.add("libnibblet_frames.so", 0646); },
+       "libnibblet_frames.so is writable by its group or by others"},
+      {"another library beside it writable by its group",
+       [](const ExtensionFolder& f) { f.add("libother.so", 0664); },
+       "libother.so is writable by its group or by others"},
+      {"a link in place of the library",
+       [](const ExtensionFolder& f) {
+         std::filesystem::remove(f.dir() + "/libnibblet_frames.so");
+         std::filesystem::create_symlink("/bin/true", f.dir() + "/libnibblet_frames.so");
+       },
+       "libnibblet_frames.so is not a plain file"},
+  };
+  for (const auto& c : cases) {
+    ExtensionFolder folder;
+    folder.add("libnibblet_frames.so", 0644);
+    c.prepare(folder);
+    const std::optional<std::string> unsafe = unsafe_extension_dir(folder.dir());
+    if (!c.refusal) {
+      EXPECT_FALSE(unsafe) << c.what << ": " << unsafe.value_or("");
+    } else {
+      ASSERT_TRUE(unsafe) << c.what;
+      EXPECT_TRUE(unsafe->ends_with(c.refusal)) << c.what << ": " << *unsafe;
+    }
+  }
+  EXPECT_TRUE(unsafe_extension_dir("/nonexistent/web-extensions"));
+}
+
+TEST(FramePath, AFolderOrLibraryOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const uid_t other = 65534;  // nobody
+  for (const bool library : {false, true}) {
+    ExtensionFolder folder;
+    const std::string path = folder.add("libnibblet_frames.so", 0644);
+    ASSERT_EQ(chown(library ? path.c_str() : folder.dir().c_str(), other, other), 0);
+    const std::optional<std::string> unsafe = unsafe_extension_dir(folder.dir());
+    ASSERT_TRUE(unsafe) << (library ? "library" : "folder");
+    EXPECT_TRUE(unsafe->ends_with("belongs to another user (uid 65534)")) << *unsafe;
   }
 }
 
