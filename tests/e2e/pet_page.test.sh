@@ -15,15 +15,36 @@ restart_one_input_before_reminder() {
   wait_for_input_listener
 }
 
-# bubble_in_next_dumps FILE COUNT: whether one of the next COUNT frame dumps (each kept as FILE)
-# shows the rest bubble at the top of the frame.
-bubble_in_next_dumps() {
-  local dump_number
-  for dump_number in $(seq 1 "$2"); do
-    next_dump "$1" 15
-    at_least "$(mean_alpha "$1" 221x25+0+0)" 0.2 && return 0
+# bubble_after START_NS FILE: follows the frame dumps (each kept as FILE) after an input made at
+# START_NS until one shows the rest bubble at the top of the frame (status 0), or one is taken
+# more than 8 s after the input: the bubble stays 5 s, so by then it is gone even when the page
+# heard the input 3 s late. Status 1 when a dump before that showed no bubble, 2 when none came in
+# time to show it (the page was starved of time). BUBBLE_DUMPS: when each dump after the input was
+# taken, in ms after it.
+bubble_after() {
+  local dump_number in_time=""
+  BUBBLE_DUMPS=""
+  for dump_number in $(seq 1 20); do
+    next_dump "$2" 30
+    at_least "$(mean_alpha "$2" 221x25+0+0)" 0.2 && return 0
+    dump_after "$1" '[a-z]+' "$2.status" || continue
+    BUBBLE_DUMPS+="${BUBBLE_DUMPS:+, }$DUMP_MS"
+    if [ "$DUMP_MS" -le 8000 ]; then in_time=yes; continue; fi
+    [ -n "$in_time" ] && return 1
+    return 2
   done
-  return 1
+  fail "none of 20 frame dumps counted the input: $DUMP_STATUS"
+}
+
+# expect_bubble_after START_NS FILE WHAT: fails unless bubble_after saw the bubble; status 2 (no
+# dump in time: start the row again) is passed on.
+expect_bubble_after() {
+  local seen=0
+  bubble_after "$1" "$2" || seen=$?
+  [ "$seen" -ne 1 ] || fail "no rest bubble at the top of the frame after $3 (dumps $BUBBLE_DUMPS ms after it)"
+  [ "$seen" -eq 0 ] && return 0
+  echo "pet_page: no frame dump within 8 s of $3 (dumps $BUBBLE_DUMPS ms after it); starting again"
+  return 2
 }
 e2e_write_config '{"debug_dump": true}'
 e2e_start "$NIBBLET_BIN"
@@ -64,16 +85,20 @@ wait_for_size "$win" 204 204 15
 xdotool mousemove 10 10
 
 # One input before the next reminder: the next key shows the bubble and shakes the window.
-restart_one_input_before_reminder
-wait_for_position "$win" 1035 555 10
-rest_x=1035
-next_dump "$E2E_ARTIFACTS/before-rest.png" 15
-[ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
-# Every move of the window from here on.
-watch_moves "$win"
-xdotool key space
-# The bubble stays 5 s and a frame is dumped every 3 s, so one of the dumps after the key shows it.
-bubble_in_next_dumps "$E2E_ARTIFACTS/rest.png" 4 || fail "no rest bubble at the top of the frame"
+for attempt in 1 2 3; do
+  restart_one_input_before_reminder
+  wait_for_position "$win" 1035 555 10
+  rest_x=1035
+  next_dump "$E2E_ARTIFACTS/before-rest.png" 15
+  [ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
+  # Every move of the window from here on.
+  watch_moves "$win"
+  keyed=$(now_ns)
+  xdotool key space
+  expect_bubble_after "$keyed" "$E2E_ARTIFACTS/rest.png" "the key" && break
+  [ "$attempt" -lt 3 ] || fail "no frame dump within 8 s of the key in 3 tries: the page had no time to show its bubble"
+  stop_watching_moves
+done
 # The reminder that drew the bubble also asked for the shake.
 shaken() { [[ " $(moves_x) " =~ \ ($((rest_x + 5))|$((rest_x - 5)))\  ]]; }
 last_move() { moves_x | awk '{ print $NF }'; }
@@ -90,17 +115,20 @@ wait_for_config usage_count 1000 20
 # One input before the next reminder, and that input is a left click on the pet itself: the
 # captured click and the page's own press of it come in either order, and the press must not take
 # away the reminder that its click raised.
-restart_one_input_before_reminder
-wait_for_log "renderer created, model=classic" 20
-read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
-next_dump "$E2E_ARTIFACTS/before-click.png" 15
-[ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
-# --sync: the click goes out once the X server has the pointer over the pet.
-xdotool mousemove --sync $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
-xdotool click 1
-# The bubble stays 5 s and a frame is dumped every 3 s, so one of the two dumps after the click
-# shows it (the count is saved only 3 s after the click: it is checked afterwards).
-bubble_in_next_dumps "$E2E_ARTIFACTS/rest-after-click.png" 2 \
-  || fail "no rest bubble after a left click on the pet"
+# (The count is saved only 3 s after the click: it is checked afterwards.)
+for attempt in 1 2 3; do
+  restart_one_input_before_reminder
+  wait_for_log "renderer created, model=classic" 20
+  read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
+  next_dump "$E2E_ARTIFACTS/before-click.png" 15
+  [ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
+  # --sync: the click goes out once the X server has the pointer over the pet.
+  xdotool mousemove --sync $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
+  clicked=$(now_ns)
+  xdotool click 1
+  expect_bubble_after "$clicked" "$E2E_ARTIFACTS/rest-after-click.png" "a left click on the pet" && break
+  [ "$attempt" -lt 3 ] || fail "no frame dump within 8 s of the click in 3 tries: the page had no time to show its bubble"
+  xdotool mousemove 10 10
+done
 wait_for_config usage_count 1000 20
 xdotool mousemove 10 10
