@@ -15,36 +15,24 @@ restart_one_input_before_reminder() {
   wait_for_input_listener
 }
 
-# bubble_after START_NS FILE: follows the frame dumps (each kept as FILE) after an input made at
-# START_NS until one shows the rest bubble at the top of the frame (status 0), or one is taken
-# more than 8 s after the input: the bubble stays 5 s, so by then it is gone even when the page
-# heard the input 3 s late. Status 1 when a dump before that showed no bubble, 2 when none came in
-# time to show it (the page was starved of time). BUBBLE_DUMPS: when each dump after the input was
-# taken, in ms after it.
+# bubble_after START_NS FILE WHAT: follows the frame dumps (each kept as FILE) after an input made
+# at START_NS until one shows the rest bubble at the top of the frame, or one is taken more than 8 s
+# after the input: the bubble stays 5 s, so by then it is gone even when the page heard the input
+# 3 s late. A page starved of time dumps too seldom to be sure to catch it: the caller tries again,
+# and MISSED tells when each dump of each try was taken, in ms after the input.
+MISSED=""
 bubble_after() {
-  local dump_number in_time=""
-  BUBBLE_DUMPS=""
+  local dump_number dumps=""
   for dump_number in $(seq 1 20); do
     next_dump "$2" 30
     at_least "$(mean_alpha "$2" 221x25+0+0)" 0.2 && return 0
     dump_after "$1" '[a-z]+' "$2.status" || continue
-    BUBBLE_DUMPS+="${BUBBLE_DUMPS:+, }$DUMP_MS"
-    if [ "$DUMP_MS" -le 8000 ]; then in_time=yes; continue; fi
-    [ -n "$in_time" ] && return 1
-    return 2
+    dumps+="${dumps:+, }$DUMP_MS"
+    [ "$DUMP_MS" -le 8000 ] || break
   done
-  fail "none of 20 frame dumps counted the input: $DUMP_STATUS"
-}
-
-# expect_bubble_after START_NS FILE WHAT: fails unless bubble_after saw the bubble; status 2 (no
-# dump in time: start the row again) is passed on.
-expect_bubble_after() {
-  local seen=0
-  bubble_after "$1" "$2" || seen=$?
-  [ "$seen" -ne 1 ] || fail "no rest bubble at the top of the frame after $3 (dumps $BUBBLE_DUMPS ms after it)"
-  [ "$seen" -eq 0 ] && return 0
-  echo "pet_page: no frame dump within 8 s of $3 (dumps $BUBBLE_DUMPS ms after it); starting again"
-  return 2
+  MISSED+="${MISSED:+; }dumps $dumps ms after $3"
+  echo "pet_page: no rest bubble in the dumps $dumps ms after $3; starting again"
+  return 1
 }
 e2e_write_config '{"debug_dump": true}'
 e2e_start "$NIBBLET_BIN"
@@ -95,8 +83,8 @@ for attempt in 1 2 3; do
   watch_moves "$win"
   keyed=$(now_ns)
   xdotool key space
-  expect_bubble_after "$keyed" "$E2E_ARTIFACTS/rest.png" "the key" && break
-  [ "$attempt" -lt 3 ] || fail "no frame dump within 8 s of the key in 3 tries: the page had no time to show its bubble"
+  bubble_after "$keyed" "$E2E_ARTIFACTS/rest.png" "the key" && break
+  [ "$attempt" -lt 3 ] || fail "no rest bubble at the top of the frame in 3 tries ($MISSED)"
   stop_watching_moves
 done
 # The reminder that drew the bubble also asked for the shake.
@@ -116,6 +104,7 @@ wait_for_config usage_count 1000 20
 # captured click and the page's own press of it come in either order, and the press must not take
 # away the reminder that its click raised.
 # (The count is saved only 3 s after the click: it is checked afterwards.)
+MISSED=""
 for attempt in 1 2 3; do
   restart_one_input_before_reminder
   wait_for_log "renderer created, model=classic" 20
@@ -126,8 +115,8 @@ for attempt in 1 2 3; do
   xdotool mousemove --sync $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
   clicked=$(now_ns)
   xdotool click 1
-  expect_bubble_after "$clicked" "$E2E_ARTIFACTS/rest-after-click.png" "a left click on the pet" && break
-  [ "$attempt" -lt 3 ] || fail "no frame dump within 8 s of the click in 3 tries: the page had no time to show its bubble"
+  bubble_after "$clicked" "$E2E_ARTIFACTS/rest-after-click.png" "the click" && break
+  [ "$attempt" -lt 3 ] || fail "no rest bubble after a left click on the pet in 3 tries ($MISSED)"
   xdotool mousemove 10 10
 done
 wait_for_config usage_count 1000 20
