@@ -10,11 +10,12 @@ start_private_xvfb() {
   Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp -noreset "$@" 9>"$fifo_dir/display" >/dev/null 2>&1 &
   XVFB_PID=$!
   local number=""
-  read -r -t 20 number < "$fifo_dir/display" || true
+  # The server writes its display number once it is ready; a loaded machine can take a minute.
+  read -r -t 120 number < "$fifo_dir/display" || true
   rm -rf "$fifo_dir"
   if [ -z "$number" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
-    echo "xvfb: no X server could be started" >&2
+    echo "xvfb: no X server could be started within 120 s" >&2
     return 1
   fi
   export DISPLAY=":$number"

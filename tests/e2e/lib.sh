@@ -319,7 +319,8 @@ wait_for_size() { wait_for_geometry "$1" "w h" "$2 $3" "${4:-5}"; }
 wait_for_position() { wait_for_geometry "$1" "x y" "$2 $3" "${4:-10}"; }
 
 # next_dump FILE SECONDS: waits for the pet page's next frame dump (the status file is written
-# after the picture) and copies the picture to FILE and the status file beside it (FILE.status). A
+# after the picture) and copies the picture to FILE and the status file beside it (FILE.status,
+# with the time it was written, for dump_after). A
 # picture caught while the following dump rewrites it is not a whole PNG: then the next is taken.
 next_dump() {
   local out=$1 seconds=${2:-10} status=$TMPDIR/nibblet_debug.txt before now i
@@ -328,7 +329,7 @@ next_dump() {
     now=$(stat -c %y "$status" 2>/dev/null || echo none)
     if [ "$now" != "$before" ]; then
       before=$now
-      cp "$TMPDIR/nibblet_canvas.png" "$out" 2>/dev/null && cp "$status" "$out.status" \
+      cp "$TMPDIR/nibblet_canvas.png" "$out" 2>/dev/null && cp -p "$status" "$out.status" \
         && /usr/bin/identify -regard-warnings "$out" > /dev/null 2>&1 && return 0
     fi
     sleep 0.1
@@ -351,14 +352,16 @@ wait_for_dump_after() {
   fail "no frame dump in state $want after the input within ${seconds}s: $DUMP_STATUS"
 }
 
-# dump_after START_NS STATE: whether the last frame dump's status file says STATE and an input at
-# START_NS or later; DUMP_STATUS is its first line.
+# dump_after START_NS STATE [STATUS_FILE]: whether the last frame dump's status file (or the copy
+# next_dump made) says STATE and an input at START_NS or later; DUMP_STATUS is its first line and
+# DUMP_MS how many milliseconds after the last input the dump was taken.
 dump_after() {
-  local status=$TMPDIR/nibblet_debug.txt written
+  local status=${3:-$TMPDIR/nibblet_debug.txt} written
   DUMP_STATUS=$(head -n 1 "$status" 2>/dev/null || true)
   written=$(stat -c %.9Y "$status" 2>/dev/null | tr -d .) || written=0
-  [[ $DUMP_STATUS =~ ^state=$2\ ms_since_input=([0-9]+)\  ]] \
-    && [ $((BASH_REMATCH[1] * 1000000)) -le $((written - $1)) ]
+  [[ $DUMP_STATUS =~ ^state=$2\ ms_since_input=([0-9]+)\  ]] || return 1
+  DUMP_MS=${BASH_REMATCH[1]}
+  [ $((DUMP_MS * 1000000)) -le $((written - $1)) ]
 }
 
 # wait_for_input_listener SECONDS: waits until the program's input listener hears the pointer

@@ -15,14 +15,23 @@ restart_one_input_before_reminder() {
   wait_for_input_listener
 }
 
-# bubble_in_next_dumps FILE COUNT: whether one of the next COUNT frame dumps (each kept as FILE)
-# shows the rest bubble at the top of the frame.
-bubble_in_next_dumps() {
-  local dump_number
-  for dump_number in $(seq 1 "$2"); do
-    next_dump "$1" 15
-    at_least "$(mean_alpha "$1" 221x25+0+0)" 0.2 && return 0
+# bubble_after START_NS FILE WHAT: follows the frame dumps (each kept as FILE) after an input made
+# at START_NS until one shows the rest bubble at the top of the frame, or one is taken more than 8 s
+# after the input: the bubble stays 5 s, so by then it is gone even when the page heard the input
+# 3 s late. A page starved of time dumps too seldom to be sure to catch it: the caller tries again,
+# and MISSED tells when each dump of each try was taken, in ms after the input.
+MISSED=""
+bubble_after() {
+  local dump_number dumps=""
+  for dump_number in $(seq 1 20); do
+    next_dump "$2" 30
+    at_least "$(mean_alpha "$2" 221x25+0+0)" 0.2 && return 0
+    dump_after "$1" '[a-z]+' "$2.status" || continue
+    dumps+="${dumps:+, }$DUMP_MS"
+    [ "$DUMP_MS" -le 8000 ] || break
   done
+  MISSED+="${MISSED:+; }dumps $dumps ms after $3"
+  echo "pet_page: no rest bubble in the dumps $dumps ms after $3; starting again"
   return 1
 }
 e2e_write_config '{"debug_dump": true}'
@@ -64,16 +73,20 @@ wait_for_size "$win" 204 204 15
 xdotool mousemove 10 10
 
 # One input before the next reminder: the next key shows the bubble and shakes the window.
-restart_one_input_before_reminder
-wait_for_position "$win" 1035 555 10
-rest_x=1035
-next_dump "$E2E_ARTIFACTS/before-rest.png" 15
-[ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
-# Every move of the window from here on.
-watch_moves "$win"
-xdotool key space
-# The bubble stays 5 s and a frame is dumped every 3 s, so one of the dumps after the key shows it.
-bubble_in_next_dumps "$E2E_ARTIFACTS/rest.png" 4 || fail "no rest bubble at the top of the frame"
+for attempt in 1 2 3; do
+  restart_one_input_before_reminder
+  wait_for_position "$win" 1035 555 10
+  rest_x=1035
+  next_dump "$E2E_ARTIFACTS/before-rest.png" 15
+  [ "$(mean_alpha "$E2E_ARTIFACTS/before-rest.png" 221x25+0+0)" = "0" ] || fail "a bubble before the reminder"
+  # Every move of the window from here on.
+  watch_moves "$win"
+  keyed=$(now_ns)
+  xdotool key space
+  bubble_after "$keyed" "$E2E_ARTIFACTS/rest.png" "the key" && break
+  [ "$attempt" -lt 3 ] || fail "no rest bubble at the top of the frame in 3 tries ($MISSED)"
+  stop_watching_moves
+done
 # The reminder that drew the bubble also asked for the shake.
 shaken() { [[ " $(moves_x) " =~ \ ($((rest_x + 5))|$((rest_x - 5)))\  ]]; }
 last_move() { moves_x | awk '{ print $NF }'; }
@@ -90,17 +103,21 @@ wait_for_config usage_count 1000 20
 # One input before the next reminder, and that input is a left click on the pet itself: the
 # captured click and the page's own press of it come in either order, and the press must not take
 # away the reminder that its click raised.
-restart_one_input_before_reminder
-wait_for_log "renderer created, model=classic" 20
-read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
-next_dump "$E2E_ARTIFACTS/before-click.png" 15
-[ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
-# --sync: the click goes out once the X server has the pointer over the pet.
-xdotool mousemove --sync $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
-xdotool click 1
-# The bubble stays 5 s and a frame is dumped every 3 s, so one of the two dumps after the click
-# shows it (the count is saved only 3 s after the click: it is checked afterwards).
-bubble_in_next_dumps "$E2E_ARTIFACTS/rest-after-click.png" 2 \
-  || fail "no rest bubble after a left click on the pet"
+# (The count is saved only 3 s after the click: it is checked afterwards.)
+MISSED=""
+for attempt in 1 2 3; do
+  restart_one_input_before_reminder
+  wait_for_log "renderer created, model=classic" 20
+  read -r rest_x rest_y w h <<< "$(window_geometry "$win")"
+  next_dump "$E2E_ARTIFACTS/before-click.png" 15
+  [ "$(mean_alpha "$E2E_ARTIFACTS/before-click.png" 221x25+0+0)" = "0" ] || fail "a bubble before the click"
+  # --sync: the click goes out once the X server has the pointer over the pet.
+  xdotool mousemove --sync $((rest_x + w * 47 / 100)) $((rest_y + h * 60 / 100))
+  clicked=$(now_ns)
+  xdotool click 1
+  bubble_after "$clicked" "$E2E_ARTIFACTS/rest-after-click.png" "the click" && break
+  [ "$attempt" -lt 3 ] || fail "no rest bubble after a left click on the pet in 3 tries ($MISSED)"
+  xdotool mousemove 10 10
+done
 wait_for_config usage_count 1000 20
 xdotool mousemove 10 10

@@ -29,19 +29,30 @@ wait_for_state() {
   fail "no frame dump in state $1 within $2 s"
 }
 
-# same_moment NAME STATE: leaves NAME-screen.png (the window's area) and NAME-frame.png (the dump of
-# the frame on the screen) in the artifacts; the frame before it was taken in STATE.
+# same_moment NAME STATE [KEY]: leaves NAME-screen.png (the window's area) and NAME-frame.png (the
+# dump of the frame on the screen) in the artifacts; the frame before it was taken in STATE. A
+# starved page may dump its next frame only after daze has turned muyu: then KEY is pressed again
+# for a new daze, up to three times.
 same_moment() {
-  rm -f "$dump" "$status"
-  wait_for_file "$status" 10
-  grep -q "^state=$2 " "$status" || fail "$1: the frame before the capture is not in $2: $(head -n 1 "$status")"
+  local attempt keyed
+  for attempt in 1 2 3; do
+    rm -f "$dump" "$status"
+    wait_for_file "$status" 30
+    grep -q "^state=$2 " "$status" && break
+    [ -n "${3:-}" ] && [ "$attempt" -lt 3 ] \
+      || fail "$1: the frame before the capture is not in $2: $(head -n 1 "$status")"
+    echo "$1: the next frame was dumped in $(head -n 1 "$status"), not $2; pressing $3 again"
+    keyed=$(now_ns)
+    xdotool key "$3"
+    wait_for_dump_after "$keyed" "$2" 30
+  done
   kill -STOP "$web"
   # Long enough for the page's dump timer (every 3 s) to fall due while the page is stopped.
   sleep 3.3
   screenshot "$E2E_WORK/screen.png"
   rm -f "$dump" "$status"
   kill -CONT "$web"
-  wait_for_file "$status" 10
+  wait_for_file "$status" 30
   convert "$E2E_WORK/screen.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$E2E_ARTIFACTS/$1-screen.png"
   cp "$dump" "$E2E_ARTIFACTS/$1-frame.png"
 }
@@ -71,8 +82,8 @@ pixel_of() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 wait_for_input_listener
 keyed=$(now_ns)
 xdotool key a
-wait_for_dump_after "$keyed" daze 10
-same_moment opaque-daze daze
+wait_for_dump_after "$keyed" daze 30
+same_moment opaque-daze daze a
 [ "$(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)" = "250,246,240,255" ] \
   || fail "the window's corner is not the paper background: $(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)"
 shows_frame opaque-daze 'rgb(250,246,240)'
@@ -81,19 +92,19 @@ shows_frame opaque-daze 'rgb(250,246,240)'
 xcompmgr -n &
 E2E_PIDS+=("$!")
 compositor=$!
-wait_for_log 'window `main`: see-through: a compositing manager blends the window' 10
+wait_for_log 'window `main`: see-through: a compositing manager blends the window' 30
 keyed=$(now_ns)
 xdotool key b
-wait_for_dump_after "$keyed" daze 10
-same_moment daze daze
+wait_for_dump_after "$keyed" daze 30
+same_moment daze daze b
 desktop=$(pixel_of "$E2E_ARTIFACTS/daze-screen.png" 1 1)
 [ "$(convert "$E2E_ARTIFACTS/daze-screen.png" -format '%[pixel:p{1,1}]' info:)" != "srgb(250,246,240)" ] \
   || fail "the desktop does not show through the window"
 shows_frame daze "$desktop"
-wait_for_state muyu 20
+wait_for_state muyu 40
 same_moment muyu muyu
 shows_frame muyu "$desktop"
 
 # It stops: the opaque background comes back.
 kill "$compositor"
-wait_for_count 'window `main`: opaque background' 2 10
+wait_for_count 'window `main`: opaque background' 2 30
