@@ -21,12 +21,15 @@ run_packages=(
 test_packages=(
   # unit tests, the formatting of the C++, the fuzz targets (clang with libFuzzer)
   libgtest-dev libgmock-dev clang-format clang libclang-rt-dev
-  # end-to-end tests
-  xdotool x11-utils xclip dbus-x11 at-spi2-core
+  # end-to-end tests: input and windows (xdotool, x11-utils' xprop/xwininfo/xev, xclip), the session
+  # bus, the web process found by its parent (procps' pgrep), and a second user (passwd's useradd
+  # and userdel, util-linux's runuser; both come with every Debian, named for slimmer images)
+  xdotool x11-utils xclip dbus-x11 at-spi2-core procps passwd util-linux
   # the checks of the Debian package's desktop files
   desktop-file-utils appstream
-  # page tests
-  nodejs npm
+  # page tests; npm ci fetches their packages over https and must trust the registry's certificate:
+  # the CA certificates (Debian's npm depends on them; named for a Node.js from another source)
+  nodejs npm ca-certificates
   # the Windows code: cross compiler and wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64
 )
@@ -63,5 +66,6 @@ npm_missing() {
 }
 if [ "$group" = test ] && npm_missing; then
   (cd "$root" && npm ci --no-audit --no-fund --prefer-offline --loglevel=error) \
-    || echo "install-deps: could not install the page tests' npm packages" >&2
+    || echo "install-deps: could not install the page tests' npm packages; npm ci needs an https" \
+      "connection to the npm registry that this machine trusts (README, \"Two commands\")" >&2
 fi
