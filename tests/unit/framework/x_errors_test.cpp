@@ -31,6 +31,10 @@ struct Scene {
 // GDK up, the filter installed (its log on stderr), the windows made and destroyed. Nothing is
 // read from GDK's connection yet: the destruction's notice is still unread.
 Scene set_up() {
+  // No settings daemon or session bus started for the child: one that outlived it would hold the
+  // death test's pipe open.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   if (!gtk_init_check(nullptr, nullptr)) std::exit(90);
   main_thread::bind_current();
   tolerate_vanished_window_errors([](std::string_view line) {
@@ -151,7 +155,7 @@ const Case kCases[] = {
 };
 
 TEST(XErrorsUnderGdkTraps, OnlyErrorsAboutWhatVanishedAreDropped) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");  // the parent never opens the display
   for (const Case& c : kCases) {
     EXPECT_EXIT(
         {
