@@ -135,17 +135,26 @@ int on_x_error(Display* display, XErrorEvent* error) {
   return next.handler ? next.handler(display, error) : 0;
 }
 
+// The window and the native windows inside it, which the server destroyed with it: GDK forgets
+// them all when it handles the window's destroy notice, and may not get one for each.
+void note_vanished(Filter& f, GdkWindow* window) {
+  if (gdk_window_has_native(window)) f.vanished.insert(gdk_x11_window_get_xid(window));
+  for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
+    note_vanished(f, GDK_WINDOW(child->data));
+  }
+}
+
 // Notes a window of the program that another client destroyed: GDK has not destroyed it itself.
 // Its pictures are freed with it, which the freeing of them later runs into.
 GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
   const auto* event = static_cast<const XEvent*>(native);
   if (event->type != DestroyNotify) return GDK_FILTER_CONTINUE;
   Filter& f = filter();
-  const XID id = event->xdestroywindow.window;
-  GdkWindow* window = gdk_x11_window_lookup_for_display(f.gdk_display, id);
+  GdkWindow* window =
+      gdk_x11_window_lookup_for_display(f.gdk_display, event->xdestroywindow.window);
   if (window && !gdk_window_is_destroyed(window)) {
     std::lock_guard lock(f.lock);
-    f.vanished.insert(id);
+    note_vanished(f, window);
   }
   return GDK_FILTER_CONTINUE;
 }

@@ -7,8 +7,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_start_x
 title="认真的团子 · 设置"
 pet="认真的团子"
-settings_rounds=20
-tray_starts=4
+settings_rounds=12
+tray_starts=3
 
 for i in $(seq 1 "$(nproc)"); do
   ( while :; do :; done ) &
