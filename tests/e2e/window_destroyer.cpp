@@ -3,8 +3,8 @@
 //   window_destroyer titled TITLE   each top-level window titled TITLE (_NET_WM_NAME)
 //   window_destroyer tray           owns the system tray; each icon that docks is embedded, mapped
 //                                   and destroyed once it is mapped
-//   window_destroyer all-but WINDOW every other window of WINDOW's client: those there now and each
-//                                   that is mapped later
+//   window_destroyer all-but WINDOW every other window that GTK made for WINDOW's client (it names
+//                                   them): those there now and each that is mapped later
 // It prints "ready" once it listens and "destroyed 0x…" for each window, and runs until ended.
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -133,8 +134,16 @@ std::string title_of(Display* display, Window window) {
   const Window root = DefaultRootWindow(display);
   // Resource ids carry their client in the bits above the resource mask.
   const XID mask = display->resource_mask;
+  // GTK names each window it makes (WM_CLASS); an unnamed one belongs to another library.
+  const auto made_by_gtk = [&](Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return false;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
+  };
   const auto same_client = [&](Window window) {
-    return window != kept && (window & ~mask) == (kept & ~mask);
+    return window != kept && (window & ~mask) == (kept & ~mask) && made_by_gtk(window);
   };
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
