@@ -10,9 +10,12 @@ pet="认真的团子"
 settings_rounds=12
 tray_starts=3
 
+# The busy loops and the destroyers outlive each program run (e2e_stop forgets E2E_PIDS).
+helpers=()
+trap 'kill "${helpers[@]}" 2>/dev/null || true; e2e_cleanup' EXIT
 for i in $(seq 1 "$(nproc)"); do
   ( while :; do :; done ) &
-  E2E_PIDS+=("$!")
+  helpers+=("$!")
 done
 
 # start_destroyer NAME ARGS...: runs window_destroyer in the background until it listens.
@@ -20,7 +23,7 @@ start_destroyer() {
   local name=$1 i
   shift
   "$NIBBLET_WINDOW_DESTROYER" "$@" > "$E2E_WORK/$name.txt" 2>&1 &
-  E2E_PIDS+=("$!")
+  helpers+=("$!")
   eval "${name}_pid=$!"
   for i in $(seq 1 100); do
     grep -q '^ready$' "$E2E_WORK/$name.txt" && return 0
