@@ -9,22 +9,28 @@
 #include <string>
 
 #include "framework/main_thread.h"
+#include "framework/x_error_front.h"
+#include "framework/x_resources_made.h"
 
 namespace nibblet::framework {
 namespace {
 
-constexpr int kRenderBadPicture = 1;   // BadPicture, counted from RENDER's first error
-constexpr int kRenderFreePicture = 7;  // X_RenderFreePicture
+constexpr int kCreatePixmap = 53;        // X_CreatePixmap
+constexpr int kCreateGC = 55;            // X_CreateGC
+constexpr int kRenderBadPicture = 1;     // BadPicture, counted from RENDER's first error
+constexpr int kRenderCreatePicture = 4;  // X_RenderCreatePicture
+constexpr int kRenderFreePicture = 7;    // X_RenderFreePicture
 
 struct Filter {
   std::mutex lock;
-  XErrorHandler next = nullptr;  // GDK's handler
-  Display* display = nullptr;    // GDK's connection
+  Display* display = nullptr;  // GDK's connection
   GdkDisplay* gdk_display = nullptr;
   RenderCodes render;
   std::set<XID> vanished;  // windows that another client destroyed
   std::set<XID> logged;    // windows whose ignored error is in the log
+  std::set<XID> unmade;    // resources asked for on a vanished window, or on another unmade one
   bool picture_logged = false;
+  bool unmade_logged = false;
   VanishedWindowLog log;
 };
 
@@ -45,43 +51,97 @@ bool is_own_window(Filter& f, XID id) {
   return main_thread::is_current() && gdk_x11_window_lookup_for_display(f.gdk_display, id);
 }
 
+std::string error_name(const Filter& f, int code) {
+  if (code == BadWindow) return "BadWindow";
+  if (code == BadDrawable) return "BadDrawable";
+  if (code == BadPixmap) return "BadPixmap";
+  if (code == BadGC) return "BadGC";
+  if (f.render.major_opcode != 0 && code == f.render.first_error + kRenderBadPicture) {
+    return "RenderBadPicture";
+  }
+  return std::to_string(code);
+}
+
+std::string request_name(const XErrorEvent& error) {
+  std::string name = std::to_string(error.request_code);
+  if (error.request_code >= 128) name += "." + std::to_string(error.minor_code);
+  return name;
+}
+
+// A request that makes a resource on the drawable it names failed because the drawable is gone:
+// the resource it was to make never comes to be.
+void note_unmade(Filter& f, const XErrorEvent& error) {
+  const bool makes_resource =
+      error.request_code == kCreatePixmap || error.request_code == kCreateGC ||
+      (f.render.major_opcode != 0 && error.request_code == f.render.major_opcode &&
+       error.minor_code == kRenderCreatePicture);
+  if (!makes_resource) return;
+  if (const auto made = resource_made_by(f.display, error.serial)) f.unmade.insert(*made);
+}
+
+// Whether the filter drops the error (logging it as the header says).
+bool drop(Filter& f, const XErrorEvent& error) {
+  XErrorFacts facts;
+  facts.error_code = error.error_code;
+  facts.request_code = error.request_code;
+  facts.minor_code = error.minor_code;
+  facts.about_own_window =
+      f.vanished.count(error.resourceid) > 0 || is_own_window(f, error.resourceid);
+  facts.a_window_vanished = !f.vanished.empty();
+  facts.about_unmade = f.unmade.count(error.resourceid) > 0;
+  const std::string request = request_name(error);
+  switch (classify_x_error(facts, f.render)) {
+    case VanishedWindowError::kWindow:
+      f.vanished.insert(error.resourceid);
+      note_unmade(f, error);
+      if (f.logged.insert(error.resourceid).second && f.log) {
+        f.log("x11: window " + hex(error.resourceid) +
+              " vanished (destroyed by another X client); ignoring its error " +
+              error_name(f, error.error_code) + " (request " + std::to_string(error.request_code) +
+              ")");
+      }
+      return true;
+    case VanishedWindowError::kUnmade:
+      note_unmade(f, error);
+      if (!f.unmade_logged && f.log) {
+        f.log("x11: " + hex(error.resourceid) +
+              " was never made (its window vanished); ignoring its error " +
+              error_name(f, error.error_code) + " (request " + request + ")");
+      }
+      f.unmade_logged = true;
+      return true;
+    case VanishedWindowError::kPicture:
+      if (!f.picture_logged && f.log) {
+        f.log("x11: picture " + hex(error.resourceid) +
+              " went with a vanished window; ignoring its error RenderBadPicture (request " +
+              request + ")");
+      }
+      f.picture_logged = true;
+      return true;
+    case VanishedWindowError::kNone:
+      return false;
+  }
+  return false;
+}
+
 int on_x_error(Display* display, XErrorEvent* error) {
   Filter& f = filter();
-  {
+  const XErrorHandoff next = x_error_handoff(display, *error);
+  // An error from a request that a GDK trap was pushed for is the trap's, whatever the window.
+  if (!next.spanned && display == f.display) {
     std::lock_guard lock(f.lock);
-    if (display == f.display) {
-      XErrorFacts facts;
-      facts.error_code = error->error_code;
-      facts.request_code = error->request_code;
-      facts.minor_code = error->minor_code;
-      facts.about_own_window =
-          f.vanished.count(error->resourceid) > 0 || is_own_window(f, error->resourceid);
-      facts.a_window_vanished = !f.vanished.empty();
-      const std::string request = std::to_string(error->request_code);
-      switch (classify_x_error(facts, f.render)) {
-        case VanishedWindowError::kWindow:
-          f.vanished.insert(error->resourceid);
-          if (f.logged.insert(error->resourceid).second && f.log) {
-            f.log("x11: window " + hex(error->resourceid) +
-                  " vanished (destroyed by another X client); ignoring its error " +
-                  (error->error_code == BadWindow ? "BadWindow" : "BadDrawable") + " (request " +
-                  request + ")");
-          }
-          return 0;
-        case VanishedWindowError::kPicture:
-          if (!f.picture_logged && f.log) {
-            f.log("x11: picture " + hex(error->resourceid) +
-                  " went with a vanished window; ignoring its error RenderBadPicture (request " +
-                  request + "." + std::to_string(error->minor_code) + ")");
-          }
-          f.picture_logged = true;
-          return 0;
-        case VanishedWindowError::kNone:
-          break;
-      }
-    }
+    if (drop(f, *error)) return 0;
   }
-  return f.next ? f.next(display, error) : 0;
+  return next.handler ? next.handler(display, error) : 0;
+}
+
+// The window and the native windows inside it, which the server destroyed with it: GDK forgets
+// them all when it handles the window's destroy notice, and may not get one for each.
+void note_vanished(Filter& f, GdkWindow* window) {
+  if (gdk_window_has_native(window)) f.vanished.insert(gdk_x11_window_get_xid(window));
+  for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
+    note_vanished(f, GDK_WINDOW(child->data));
+  }
 }
 
 // Notes a window of the program that another client destroyed: GDK has not destroyed it itself.
@@ -90,11 +150,11 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
   const auto* event = static_cast<const XEvent*>(native);
   if (event->type != DestroyNotify) return GDK_FILTER_CONTINUE;
   Filter& f = filter();
-  const XID id = event->xdestroywindow.window;
-  GdkWindow* window = gdk_x11_window_lookup_for_display(f.gdk_display, id);
+  GdkWindow* window =
+      gdk_x11_window_lookup_for_display(f.gdk_display, event->xdestroywindow.window);
   if (window && !gdk_window_is_destroyed(window)) {
     std::lock_guard lock(f.lock);
-    f.vanished.insert(id);
+    note_vanished(f, window);
   }
   return GDK_FILTER_CONTINUE;
 }
@@ -106,10 +166,15 @@ VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes
       (error.error_code == BadWindow || error.error_code == BadDrawable)) {
     return VanishedWindowError::kWindow;
   }
-  const bool frees_missing_picture = render.major_opcode != 0 &&
-                                     error.request_code == render.major_opcode &&
-                                     error.minor_code == kRenderFreePicture &&
-                                     error.error_code == render.first_error + kRenderBadPicture;
+  const bool bad_picture =
+      render.major_opcode != 0 && error.error_code == render.first_error + kRenderBadPicture;
+  if (error.about_unmade &&
+      (error.error_code == BadWindow || error.error_code == BadDrawable ||
+       error.error_code == BadPixmap || error.error_code == BadGC || bad_picture)) {
+    return VanishedWindowError::kUnmade;
+  }
+  const bool frees_missing_picture = bad_picture && error.request_code == render.major_opcode &&
+                                     error.minor_code == kRenderFreePicture;
   if (frees_missing_picture && error.a_window_vanished) return VanishedWindowError::kPicture;
   return VanishedWindowError::kNone;
 }
@@ -129,8 +194,8 @@ void tolerate_vanished_window_errors(VanishedWindowLog log) {
     f.render = {};
   }
   gdk_window_add_filter(nullptr, on_x_event, nullptr);
-  // GDK's error traps put GDK's handler in while they are pushed and this one back after.
-  f.next = XSetErrorHandler(on_x_error);
+  // In front of GDK's handler, and of the one its error traps put in while they are pushed.
+  keep_in_front_of_x_error_handlers(f.display, on_x_error);
 }
 
 }  // namespace nibblet::framework

@@ -1,10 +1,11 @@
 // X errors about one of the program's own windows that another X client destroyed (what a window
 // manager's force-close does: XDestroyWindow on the toplevel). Requests that GTK, WebKit or cairo
 // make on such a window before the destruction's notice arrives fail with BadWindow or BadDrawable,
-// and freeing a picture that the server freed with the window fails with RENDER's BadPicture; GDK's
-// handler ends the program on any error it did not expect. These errors are dropped instead: GTK
-// then gets the window's destroy notice and closes it as it closes a window the user closed. Every
-// other X error keeps GDK's handling.
+// and freeing a picture that the server freed with the window fails with RENDER's BadPicture. A
+// pixmap, graphics context or picture asked for on the gone window is never made, so the requests
+// that use it fail as well (x_resources_made.h). GDK's handler ends the program on any error it did
+// not expect. These errors are dropped instead: GTK then gets the window's destroy notice and
+// closes it as it closes a window the user closed. Every other X error keeps GDK's handling.
 #pragma once
 
 #include <functional>
@@ -15,9 +16,13 @@ namespace nibblet::framework {
 using VanishedWindowLog = std::function<void(std::string_view line)>;
 
 // Installs the filter in front of GDK's X error handler when the display is an X11 one (nothing
-// otherwise). Main thread, after GTK is up. Each ignored window error is logged once per window,
-// as "x11: window 0x… vanished (destroyed by another X client); ignoring its error BadDrawable
-// (request 14)", the first ignored picture error once.
+// otherwise), for good: also while one of GDK's error traps is pushed, when an error from a
+// request made before the trap is the filter's to judge and one from the trap's own requests the
+// trap's (x_error_front.h). Main thread, after GTK is up. Each ignored window error is logged once
+// per window, as "x11: window 0x… vanished (destroyed by another X client); ignoring its error
+// BadDrawable (request 14)", the first ignored picture error once, and the first error about a
+// resource that was never made once, as "x11: 0x… was never made (its window vanished); ignoring
+// its error BadDrawable (request 139.4)".
 void tolerate_vanished_window_errors(VanishedWindowLog log);
 
 // What decides about one X error.
@@ -27,6 +32,7 @@ struct XErrorFacts {
   int minor_code = 0;
   bool about_own_window = false;   // the resource is, or was, one of the program's windows
   bool a_window_vanished = false;  // another X client has destroyed a window of the program
+  bool about_unmade = false;       // the resource was asked for on a vanished window: never made
 };
 
 // The RENDER extension's major opcode and first error code on the display (0 without it).
@@ -39,6 +45,7 @@ enum class VanishedWindowError {
   kNone,     // not about a vanished window: GDK decides (and ends the program)
   kWindow,   // BadWindow or BadDrawable about one of the program's windows
   kPicture,  // RENDER's FreePicture of a picture that went with a vanished window
+  kUnmade,   // a missing drawable, pixmap, graphics context or picture that was never made
 };
 
 VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes& render);

@@ -11,12 +11,17 @@ constexpr int kBadWindow = 3;
 constexpr int kBadPixmap = 4;
 constexpr int kBadMatch = 8;
 constexpr int kBadDrawable = 9;
+constexpr int kBadGC = 13;
+constexpr int kCreatePixmap = 53;
+constexpr int kFreePixmap = 54;
+constexpr int kCopyArea = 62;
 constexpr int kGetGeometry = 14;
 constexpr int kConfigureWindow = 12;
 constexpr RenderCodes kRender{139, 142};
 constexpr int kRenderBadPicture = 143;
 constexpr int kRenderFreePicture = 7;
 constexpr int kRenderCreatePicture = 4;
+constexpr int kRenderComposite = 8;
 
 TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
   using V = VanishedWindowError;
@@ -49,6 +54,34 @@ TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
       {"another RENDER error from FreePicture",
        {kRender.first_error, kRender.major_opcode, kRenderFreePicture, false, true},
        V::kNone},
+      // Resources asked for on a vanished window (or on one such resource) were never made.
+      {"a picture on a pixmap that was never made",
+       {kBadDrawable, kRender.major_opcode, kRenderCreatePicture, false, true, true},
+       V::kUnmade},
+      {"drawing with a picture that was never made",
+       {kRenderBadPicture, kRender.major_opcode, kRenderComposite, false, true, true},
+       V::kUnmade},
+      {"freeing a pixmap that was never made",
+       {kBadPixmap, kFreePixmap, 0, false, true, true},
+       V::kUnmade},
+      {"copying with a GC that was never made",
+       {kBadGC, kCopyArea, 0, false, true, true},
+       V::kUnmade},
+      {"BadMatch about a resource that was never made",
+       {kBadMatch, kCopyArea, 0, false, true, true},
+       V::kNone},
+      {"a missing pixmap that was made",
+       {kBadPixmap, kFreePixmap, 0, false, true, false},
+       V::kNone},
+      {"a missing drawable that was made",
+       {kBadDrawable, kRender.major_opcode, kRenderCreatePicture, false, true, false},
+       V::kNone},
+      {"drawing with a missing picture after a window vanished",
+       {kRenderBadPicture, kRender.major_opcode, kRenderComposite, false, true, false},
+       V::kNone},
+      {"a pixmap on an own window that vanished",
+       {kBadDrawable, kCreatePixmap, 0, true, true},
+       V::kWindow},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classify_x_error(c.error, kRender), c.verdict) << c.what;

@@ -1,0 +1,172 @@
+// The X error filter against a real X server and GDK's own error traps. Each case runs in a child
+// process of its own (a fatal X error ends the process): it opens GDK, installs the filter, makes
+// a window that another connection then destroys, and sends requests about it with or without a
+// GDK error trap around the round trip that reads their errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "framework/main_thread.h"
+#include "framework/vanished_window_errors.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrender.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace nibblet::framework {
+namespace {
+
+struct Scene {
+  GdkDisplay* gdk = nullptr;
+  Display* display = nullptr;
+  Window own = 0;      // a window of this program, destroyed by another client
+  Window foreign = 0;  // a window of another client, destroyed by that client
+};
+
+// GDK up, the filter installed (its log on stderr), the windows made and destroyed. Nothing is
+// read from GDK's connection yet: the destruction's notice is still unread.
+Scene set_up() {
+  // No settings daemon or session bus started for the child: one that outlived it would hold the
+  // death test's pipe open.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  if (!gtk_init_check(nullptr, nullptr)) std::exit(90);
+  main_thread::bind_current();
+  tolerate_vanished_window_errors([](std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  });
+  Scene scene;
+  scene.gdk = gdk_display_get_default();
+  scene.display = gdk_x11_display_get_xdisplay(scene.gdk);
+  GdkWindowAttr attributes{};
+  attributes.width = 40;
+  attributes.height = 40;
+  attributes.wclass = GDK_INPUT_OUTPUT;
+  attributes.window_type = GDK_WINDOW_TOPLEVEL;
+  GdkWindow* window = gdk_window_new(nullptr, &attributes, 0);
+  scene.own = gdk_x11_window_get_xid(window);
+  XSync(scene.display, False);
+  Display* other = XOpenDisplay(nullptr);
+  if (!other) std::exit(91);
+  scene.foreign = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(other, scene.own);
+  XDestroyWindow(other, scene.foreign);
+  XSync(other, False);
+  XCloseDisplay(other);
+  return scene;
+}
+
+// A round trip on GDK's connection: errors of the requests before it are read now.
+void round_trip(const Scene& scene) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(scene.display, DefaultRootWindow(scene.display), XA_WM_NAME, 0, 1, False,
+                     AnyPropertyType, &type, &format, &count, &after, &data);
+  if (data) XFree(data);
+}
+
+// Round trip inside a GDK error trap, as GDK does when it reads a window's property; the trap's
+// code on stderr.
+void round_trip_in_trap(const Scene& scene) {
+  gdk_x11_display_error_trap_push(scene.gdk);
+  round_trip(scene);
+  std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(scene.gdk));
+}
+
+void pixmap_on(const Scene& scene, Window window) {
+  XCreatePixmap(scene.display, window, 8, 8, 24);
+}
+
+struct Case {
+  const char* what;
+  void (*run)(const Scene&);
+  int exit_code;
+  const char* stderr_pattern;
+};
+
+const Case kCases[] = {
+    {"an error about the vanished window, read inside a GDK trap, is dropped",
+     [](const Scene& s) {
+       pixmap_on(s, s.own);  // request 53, as in the field
+       round_trip_in_trap(s);
+     },
+     0, "x11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\).*trap: 0"},
+    {"an error about the vanished window from a trap's own request is the trap's",
+     [](const Scene& s) {
+       gdk_x11_display_error_trap_push(s.gdk);
+       pixmap_on(s, s.own);
+       const int code = gdk_x11_display_error_trap_pop(s.gdk);
+       std::fprintf(stderr, "trap: %d\n", code);
+       if (code != BadDrawable) return;
+       round_trip(s);  // after the trap: the filter is in front again
+       pixmap_on(s, s.own);
+       round_trip(s);
+     },
+     // The trap has the error before the filter logs one, after the trap.
+     0, "trap: 9\nx11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\)"},
+    {"an error about another client's window, read inside a GDK trap, stays fatal",
+     [](const Scene& s) {
+       pixmap_on(s, s.foreign);
+       round_trip_in_trap(s);
+     },
+     1, "X Window System error.*BadDrawable"},
+    {"an error about another client's window stays fatal",
+     [](const Scene& s) {
+       pixmap_on(s, s.foreign);
+       round_trip(s);
+     },
+     1, "X Window System error.*BadDrawable"},
+    {"another client's window in a GDK trap is the trap's",
+     [](const Scene& s) {
+       gdk_x11_display_error_trap_push(s.gdk);
+       pixmap_on(s, s.foreign);
+       std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(s.gdk));
+     },
+     0, "trap: 9"},
+    {"what was asked for on the vanished window was never made: its errors are dropped",
+     [](const Scene& s) {
+       const Pixmap pixmap = XCreatePixmap(s.display, s.own, 8, 8, 24);
+       XRenderPictFormat* format = XRenderFindStandardFormat(s.display, PictStandardRGB24);
+       const Picture picture = XRenderCreatePicture(s.display, pixmap, format, 0, nullptr);
+       XRenderComposite(s.display, PictOpSrc, picture, None, picture, 0, 0, 0, 0, 0, 0, 8, 8);
+       XRenderFreePicture(s.display, picture);
+       GC context = XCreateGC(s.display, s.own, 0, nullptr);
+       XCopyArea(s.display, pixmap, pixmap, context, 0, 0, 1, 1, 0, 0);
+       XFreeGC(s.display, context);
+       XFreePixmap(s.display, pixmap);
+       round_trip_in_trap(s);
+     },
+     0,
+     "x11: 0x[0-9a-f]+ was never made \\(its window vanished\\); ignoring its error "
+     "BadDrawable \\(request 139.4\\)"},
+    {"a pixmap that was never asked for stays fatal",
+     [](const Scene& s) {
+       XFreePixmap(s.display, s.own + 1000);
+       round_trip(s);
+     },
+     1, "X Window System error.*BadPixmap"},
+};
+
+TEST(XErrorsUnderGdkTraps, OnlyErrorsAboutWhatVanishedAreDropped) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the parent never opens the display
+  for (const Case& c : kCases) {
+    EXPECT_EXIT(
+        {
+          const Scene scene = set_up();
+          c.run(scene);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(c.exit_code), c.stderr_pattern)
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace nibblet::framework
