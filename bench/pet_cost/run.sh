@@ -86,8 +86,9 @@ variants=("${names[@]}" reference)
 work=$(mktemp -d /tmp/nibblet-bench-pet-cost.XXXXXX)
 declare -A root_pid xvfb_pid display_of
 typists=()
+compositors=()
 cleanup() {
-  for p in "${typists[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${typists[@]}" "${compositors[@]}"; do kill "$p" 2>/dev/null || true; done
   for v in "${variants[@]}"; do
     if [ -n "${root_pid[$v]:-}" ]; then kill "${root_pid[$v]}" 2>/dev/null || true; fi
   done
@@ -111,7 +112,7 @@ for v in "${variants[@]}"; do
   DISPLAY=${display_of[$v]} xdotool mousemove 0 0
   if [ "${NIBBLET_BENCH_COMPOSITOR:-0}" = 1 ]; then
     DISPLAY=${display_of[$v]} xcompmgr -n &
-    typists+=($!)  # ended with the typists
+    compositors+=($!)  # apart from the typists, which the bench waits for
   fi
 done
 
