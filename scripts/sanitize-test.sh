@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/utf8-locale.sh
 source "$root/scripts/utf8-locale.sh"
 use_utf8_locale
-suites=(commands config debug_files global_hook guard input setup state_machine)
+suites=(commands config global_hook input platform setup state_machine)
 jobs=${NIBBLET_JOBS:-$(nproc)}
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(asan tsan)
