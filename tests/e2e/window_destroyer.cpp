@@ -6,6 +6,7 @@
 //   window_destroyer all-but WINDOW every other window that GTK made for WINDOW's client (it names
 //                                   them): those there now and each that is mapped later
 // It prints "ready" once it listens and "destroyed 0x…" for each window, and runs until ended.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -37,6 +38,18 @@ void destroy(Display* display, Window window) {
   XDestroyWindow(display, window);
   XFlush(display);
   say("destroyed", window);
+}
+
+// Sends a 32-bit client message of `type` to `window`.
+void send_client_message(Display* display, Window window, Atom type, long mask,
+                         const std::array<long, 5>& data) {
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window;
+  message.xclient.message_type = type;
+  message.xclient.format = 32;
+  for (size_t i = 0; i < data.size(); ++i) message.xclient.data.l[i] = data[i];
+  XSendEvent(display, window, False, mask, &message);
 }
 
 std::string title_of(Display* display, Window window) {
@@ -90,15 +103,8 @@ std::string title_of(Display* display, Window window) {
   XSelectInput(display, tray, SubstructureNotifyMask);
   XMapWindow(display, tray);
   XSetSelectionOwner(display, selection, tray, CurrentTime);
-  XEvent announce{};
-  announce.xclient.type = ClientMessage;
-  announce.xclient.window = root;
-  announce.xclient.message_type = manager;
-  announce.xclient.format = 32;
-  announce.xclient.data.l[0] = CurrentTime;
-  announce.xclient.data.l[1] = static_cast<long>(selection);
-  announce.xclient.data.l[2] = static_cast<long>(tray);
-  XSendEvent(display, root, False, StructureNotifyMask, &announce);
+  send_client_message(display, root, manager, StructureNotifyMask,
+                      {CurrentTime, static_cast<long>(selection), static_cast<long>(tray), 0, 0});
   XSync(display, False);
   say("ready");
 
@@ -112,16 +118,9 @@ std::string title_of(Display* display, Window window) {
       const auto icon = static_cast<Window>(event.xclient.data.l[2]);
       docked.insert(icon);
       XReparentWindow(display, icon, tray, 32 * (slot++ % 6), 0);
-      XEvent notify{};
-      notify.xclient.type = ClientMessage;
-      notify.xclient.window = icon;
-      notify.xclient.message_type = xembed;
-      notify.xclient.format = 32;
-      notify.xclient.data.l[0] = CurrentTime;
-      notify.xclient.data.l[1] = kEmbeddedNotify;
-      notify.xclient.data.l[3] = static_cast<long>(tray);
-      notify.xclient.data.l[4] = kXembedVersion;
-      XSendEvent(display, icon, False, NoEventMask, &notify);
+      send_client_message(
+          display, icon, xembed, NoEventMask,
+          {CurrentTime, kEmbeddedNotify, 0, static_cast<long>(tray), kXembedVersion});
       XMapWindow(display, icon);
       XFlush(display);
     } else if (event.type == MapNotify && docked.erase(event.xmap.window)) {
