@@ -151,8 +151,10 @@ void WebWindow::make_view(const WindowConfig& config, WebKitWebView* related) {
       nullptr));
   if (config.transparent) {
     // The page's frames go through the web view until the window paints them (set_static_page).
+    // A window meant to paint them starts its web process on WebKit's plain path: the composited
+    // one cannot be left under a running page.
     keep_see_through(
-        window_, view_, runtime_.accelerated(),
+        window_, view_, runtime_.accelerated(), frame_layer_ != nullptr,
         [&runtime = runtime_, label = label_](TransparencyMode mode) {
           runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
         });
@@ -538,7 +540,7 @@ gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, 
   std::optional<FrameChannelReader> channel =
       fds && g_unix_fd_list_get_length(fds) == 2 ? attach_stolen(fds) : std::nullopt;
   if (!channel) {
-    self->log_frame_path("webview (the web process sent no frame channel that can be used)");
+    self->stop_frame_channel("the web process sent no frame channel that can be used");
     return TRUE;
   }
   self->frame_channel_ = std::make_unique<FrameChannelReader>(std::move(*channel));
@@ -552,6 +554,7 @@ void WebWindow::on_frames_absent(WebKitUserContentManager*, JSCValue*, gpointer 
   auto* self = static_cast<WebWindow*>(data);
   if (self->told_frames_absent_ || self->painting_frames_) return;
   self->told_frames_absent_ = true;
+  set_static_page(self->window_, false);
   self->log_frame_path("webview (its web extension is not running in the web process)");
 }
 
@@ -585,12 +588,12 @@ void WebWindow::stop_frame_channel(std::string_view why) {
   // view again.
   if (frame_channel_) frame_channel_->set_shown(false);
   frame_channel_.reset();
-  if (painting_frames_ && alive()) {
-    set_static_page(window_, false);
-    gtk_widget_queue_draw(window_);
-  }
+  if (painting_frames_ && alive()) gtk_widget_queue_draw(window_);
   painting_frames_ = false;
-  if (!why.empty()) log_frame_path("webview (" + std::string(why) + ")");
+  // Without a reason the web process has ended: the next one is meant to answer again.
+  if (why.empty()) return;
+  if (alive()) set_static_page(window_, false);
+  log_frame_path("webview (" + std::string(why) + ")");
 }
 
 void WebWindow::log_frame_path(std::string_view what) {

@@ -25,9 +25,10 @@ struct SeeThrough {
   GdkScreen* screen = nullptr;
   gulong composited_handler = 0;
   std::optional<TransparencyMode> mode;
-  bool accelerated = false;  // a real GPU: WebKit's composited path either way
-  bool static_page = false;  // frames painted by the window: WebKit's plain path either way
-  bool reporting = false;    // the first mode is told once the main loop runs on
+  bool accelerated = false;   // a real GPU: WebKit's composited path either way
+  bool static_page = false;   // frames painted by the window: WebKit's plain path either way
+  bool page_running = false;  // a web process serves the page: the policy may only rise
+  bool reporting = false;     // the first mode is told once the main loop runs on
   std::function<void(TransparencyMode)> report;
 
   ~SeeThrough() {
@@ -35,6 +36,11 @@ struct SeeThrough {
   }
 };
 
+// WebKit (2.50) cannot leave its composited path under a running page: the page keeps a layer tree
+// whose compositor is gone, and its next resize crashes the web process. So the policy rises at
+// once, where the picture needs it, and falls only while no web process serves the page: before
+// the first load and when the web process has ended. Until then the composited path stays, exact
+// in either mode, only dearer.
 void apply_acceleration(const SeeThrough& state) {
   const bool see_through = state.mode == TransparencyMode::kSeeThrough;
   WebKitSettings* settings = webkit_web_view_get_settings(state.view);
@@ -42,9 +48,20 @@ void apply_acceleration(const SeeThrough& state) {
       (see_through && !state.static_page) || state.accelerated
           ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
           : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-  if (webkit_settings_get_hardware_acceleration_policy(settings) != policy) {
-    webkit_settings_set_hardware_acceleration_policy(settings, policy);
-  }
+  const WebKitHardwareAccelerationPolicy current =
+      webkit_settings_get_hardware_acceleration_policy(settings);
+  if (current == policy) return;
+  if (state.page_running && policy == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) return;
+  webkit_settings_set_hardware_acceleration_policy(settings, policy);
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  // Connected before the window reloads the page: the next web process starts with the policy
+  // that the window wants now.
+  auto& state = *static_cast<SeeThrough*>(data);
+  state.page_running = false;
+  apply_acceleration(state);
+  state.page_running = true;
 }
 
 void apply(SeeThrough& state) {
@@ -90,12 +107,13 @@ std::string_view transparency_mode_text(TransparencyMode mode) {
              : "opaque background: no compositing manager";
 }
 
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
                       std::function<void(TransparencyMode)> report) {
   auto* state = new SeeThrough{};
   state->window = window;
   state->view = view;
   state->accelerated = accelerated;
+  state->static_page = static_page;
   state->report = std::move(report);
   // The window owns the state; it is freed, and stops following the screen, when the window is
   // destroyed.
@@ -108,6 +126,9 @@ void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated,
   gtk_widget_set_app_paintable(window, TRUE);
   g_signal_connect(window, "screen-changed", G_CALLBACK(on_screen_changed), state);
   follow_screen(*state, gtk_widget_get_screen(window));
+  // The view's first load, right after this, starts its web process.
+  state->page_running = true;
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
 
   g_object_ref(window);
   main_thread::post([window] {
