@@ -117,9 +117,9 @@ wait_for_log() {
 log_length() { wc -l < "$E2E_LOG"; }
 
 # probe_states_after MARK: the states that the probe page of the pet window logged after line
-# MARK of the debug log, in order, separated by spaces.
+# MARK of the debug log, in order, separated by spaces (nothing while there is none).
 probe_states_after() {
-  tail -n +"$(($1 + 1))" "$E2E_LOG" | grep -o 'probe\[main\]: pet://state {"state":"[a-z]*"}' \
+  tail -n +"$(($1 + 1))" "$E2E_LOG" | { grep -o 'probe\[main\]: pet://state {"state":"[a-z]*"}' || true; } \
     | sed 's/.*:"\([a-z]*\)"}/\1/' | xargs
 }
 
@@ -155,14 +155,38 @@ wait_for_config() {
   fail "config $key is '$got', wanted '$want' within ${seconds}s"
 }
 
-# The window id of the program's window with this title (first match).
-window_id() { { xdotool search --name "^$1\$" 2>/dev/null || true; } | head -n 1; }
+# search_windows ARGUMENTS...: the ids that `xdotool search ARGUMENTS...` finds, one a line,
+# nothing when none matches. xdotool ends with an X error (BadWindow) when a window it looks at
+# vanishes during the search, which says nothing about the windows searched for: the search is
+# made again.
+search_windows() {
+  local i found errors=$E2E_WORK/search-errors.$BASHPID
+  for i in $(seq 1 100); do
+    if found=$(xdotool search "$@" 2> "$errors"); then
+      echo "$found"
+      return 0
+    fi
+    # Without an X error, xdotool's failure means that no window matched.
+    grep -q '^X Error' "$errors" || return 0
+  done
+  fail "xdotool search $* ended with an X error 100 times in a row: $(head -n 2 "$errors" | xargs)"
+}
 
-# wait_for_window TITLE SECONDS: waits until a window has this title and prints its id.
+# window_id TITLE [OPTIONS...]: the id of the program's window with this title (first match),
+# nothing when there is none; OPTIONS go to xdotool search (e.g. --onlyvisible).
+window_id() {
+  local title=$1
+  shift
+  search_windows "$@" --name "^$title\$" | head -n 1
+}
+
+# wait_for_window TITLE SECONDS [OPTIONS...]: waits until a window has this title and prints its
+# id; OPTIONS go to xdotool search.
 wait_for_window() {
   local title=$1 seconds=${2:-20} i id
+  shift $(($# < 2 ? $# : 2))
   for i in $(seq 1 $((seconds * 10))); do
-    id=$(window_id "$title")
+    id=$(window_id "$title" "$@")
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -412,7 +436,7 @@ watch_moves() {
   done
   fail "xev reported no event of window $win after 100 property changes"
 }
-moves_x() { grep -A1 '^ConfigureNotify' "$E2E_MOVES" | grep -o '([0-9-]*,' | tr -d '(,' | xargs; }
+moves_x() { { grep -A1 '^ConfigureNotify' "$E2E_MOVES" | grep -o '([0-9-]*,' || true; } | tr -d '(,' | xargs; }
 stop_watching_moves() {
   kill "$E2E_MOVES_PID"
   wait "$E2E_MOVES_PID" 2>/dev/null || true

@@ -1,0 +1,40 @@
+# The helpers' window lookups and waits hold on a busy X server and a slow program: xdotool ends
+# with an X error when a window vanishes while it searches, which must not read as "no such window";
+# a state that the probe page logs only after a while is waited for.
+source "$(dirname "$0")/lib.sh"
+e2e_start_x
+
+# One window that stays, and clients whose windows come and go all the time.
+xmessage -title stays "a window that stays" 2> /dev/null &
+E2E_PIDS+=("$!")
+stays=$(wait_for_window stays 30 --onlyvisible)
+(
+  while :; do
+    for _ in 1 2; do xmessage -timeout 1 "a window that vanishes" > /dev/null 2>&1 & done
+    sleep 0.2
+  done
+) &
+E2E_PIDS+=("$!")
+wait_for_window xmessage 30 > /dev/null
+
+for round in $(seq 1 100); do
+  for options in "" --onlyvisible; do
+    # shellcheck disable=SC2086 # no options is no argument
+    got=$(window_id stays $options)
+    [ "$got" = "$stays" ] || fail "lookup $round ${options:-by name}: '$got', wanted $stays"
+  done
+done
+# The window is there all along: waiting for it to go must not end early.
+if (wait_for_no_window stays 2) 2> /dev/null; then
+  fail "wait_for_no_window found no window 'stays' while it was there"
+fi
+
+# A state line that comes a second after the wait began; a state that never comes still fails.
+echo "[$(date +%s)] probe[main]: pet://state {\"state\":\"muyu\"}" > "$E2E_LOG"
+mark=$(log_length)
+(sleep 1 && echo "[$(date +%s)] probe[main]: pet://state {\"state\":\"busy\"}" >> "$E2E_LOG") &
+E2E_PIDS+=("$!")
+wait_for_probe_states "$mark" busy 15
+if (wait_for_probe_states "$mark" 'busy daze' 1) 2> /dev/null; then
+  fail "wait_for_probe_states accepted states that were not logged"
+fi
