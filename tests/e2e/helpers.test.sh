@@ -38,3 +38,28 @@ wait_for_probe_states "$mark" busy 15
 if (wait_for_probe_states "$mark" 'busy daze' 1) 2> /dev/null; then
   fail "wait_for_probe_states accepted states that were not logged"
 fi
+
+# Frame dumps as a page that has just loaded writes them: blank ones before its first frame. The
+# wait takes the first dump that shows the pet, and fails on a pet that stays blank.
+blank=$E2E_WORK/blank.png
+drawn=$E2E_WORK/drawn.png
+convert -size 221x221 xc:none "$blank"
+convert -size 221x221 xc:none -fill black -draw 'circle 110,110 110,5' "$drawn"
+# dump_blank_then_drawn N: a dump every 0.3 s, the first N blank, the others drawn.
+dump_blank_then_drawn() {
+  local i
+  for i in $(seq 1 100); do
+    cp "$([ "$i" -le "$1" ] && echo "$blank" || echo "$drawn")" "$TMPDIR/nibblet_canvas.png"
+    echo "state=daze ms_since_input=$i listener_ok=true" > "$TMPDIR/nibblet_debug.txt"
+    sleep 0.3
+  done
+}
+dump_blank_then_drawn 2 &
+E2E_PIDS+=("$!")
+wait_for_pet_dump "$E2E_WORK/dump.png" 221x221+0+0 15 "blank, blank, then drawn"
+kill "$!"
+dump_blank_then_drawn 100 &
+E2E_PIDS+=("$!")
+if (wait_for_pet_dump "$E2E_WORK/dump.png" 221x221+0+0 3 "blank throughout") 2> /dev/null; then
+  fail "wait_for_pet_dump took a blank dump for the pet"
+fi

@@ -361,6 +361,22 @@ next_dump() {
   fail "no whole frame dump within ${seconds}s"
 }
 
+# wait_for_pet_dump FILE REGION SECONDS WHAT: follows the frame dumps (each copied to FILE) until
+# one is at least 30 % opaque in REGION, i.e. shows the pet: a page that has just loaded may dump
+# before it has drawn. Fails, naming WHAT, when the dumps of SECONDS are all blank.
+wait_for_pet_dump() {
+  local out=$1 region=$2 seconds=$3 what=$4 started alpha blank=0
+  started=$(date +%s)
+  while :; do
+    next_dump "$out" "$seconds"
+    alpha=$(mean_alpha "$out" "$region")
+    at_least "$alpha" 0.3 && return 0
+    blank=$((blank + 1))
+    [ $(($(date +%s) - started)) -lt "$seconds" ] \
+      || fail "$what: no pet in the frame dump: $blank dump(s) within ${seconds}s, the last $alpha opaque"
+  done
+}
+
 # now_ns: the wall clock in nanoseconds (a mark for wait_for_dump_after).
 now_ns() { date +%s%N; }
 
