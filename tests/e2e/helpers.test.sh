@@ -14,7 +14,8 @@ stays=$(wait_for_window stays 30 --onlyvisible)
     sleep 0.2
   done
 ) &
-E2E_PIDS+=("$!")
+churn=$!
+E2E_PIDS+=("$churn")
 wait_for_window xmessage 30 > /dev/null
 
 for round in $(seq 1 100); do
@@ -28,6 +29,8 @@ done
 if (wait_for_no_window stays 2) 2> /dev/null; then
   fail "wait_for_no_window found no window 'stays' while it was there"
 fi
+kill "$churn"
+wait_for_no_window xmessage 30
 
 # A state line that comes a second after the wait began; a state that never comes still fails.
 echo "[$(date +%s)] probe[main]: pet://state {\"state\":\"muyu\"}" > "$E2E_LOG"
@@ -62,4 +65,14 @@ dump_blank_then_drawn 100 &
 E2E_PIDS+=("$!")
 if (wait_for_pet_dump "$E2E_WORK/dump.png" 221x221+0+0 3 "blank throughout") 2> /dev/null; then
   fail "wait_for_pet_dump took a blank dump for the pet"
+fi
+
+# A window of one flat colour is no pet.
+xmessage -title flat -geometry 200x200+40+40 -xrm '*borderWidth: 0' -bg '#336699' -fg '#336699' -buttons '' ' ' \
+  2> /dev/null &
+E2E_PIDS+=("$!")
+flat=$(wait_for_window flat 30 --onlyvisible)
+wait_for_size "$flat" 200 200 30
+if (expect_pet_shown "a flat window" "$flat" 2) 2> /dev/null; then
+  fail "expect_pet_shown took a flat window for the pet"
 fi

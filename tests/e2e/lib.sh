@@ -22,11 +22,13 @@ E2E_LOG=$TMPDIR/nibblet_debug.log
 E2E_CONFIG=$APPDATA/Nibblet/config.json
 E2E_PIDS=()
 E2E_OTHER_USER=""
+E2E_COMPOSITOR_PID=""
 
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -z "$E2E_COMPOSITOR_PID" ] || kill "$E2E_COMPOSITOR_PID" 2>/dev/null || true
   e2e_remove_other_user
   # Only a regular file: a FIFO planted at the log's name would keep cp waiting.
   [ ! -f "$E2E_LOG" ] || cp "$E2E_LOG" "$E2E_ARTIFACTS/" 2>/dev/null || true
@@ -77,6 +79,26 @@ as_other_user() { runuser -u "$E2E_OTHER_USER" -- "$@"; }
 
 # Starts the X server; extra arguments go to Xvfb.
 e2e_start_x() { start_private_xvfb "$@"; }
+
+# e2e_start_compositor: a compositing manager (xcompmgr), as on a desktop, under which the pet
+# window is see-through; started before the program, it stays across e2e_stop.
+e2e_start_compositor() {
+  xcompmgr -n &
+  E2E_COMPOSITOR_PID=$!
+}
+
+# with_frames_extension BIN: prints the path of a copy of BIN in a folder of its own, beside a copy
+# of the real program's frames extension (web-extensions/ beside NIBBLET_BIN): the test builds in
+# the build's tests/ folder have none beside them and would draw through the web view only.
+with_frames_extension() {
+  local folder
+  folder=$E2E_WORK/with-frames-$(basename "$1")
+  mkdir -p "$folder/web-extensions"
+  chmod 755 "$folder" "$folder/web-extensions"
+  cp "$1" "$folder/"
+  cp "$(dirname "$NIBBLET_BIN")/web-extensions/libnibblet_frames.so" "$folder/web-extensions/"
+  echo "$folder/$(basename "$1")"
+}
 
 # Writes a configuration file (JSON text) before the program starts.
 e2e_write_config() {
@@ -318,6 +340,37 @@ drawn_share() {
   desktop=$(/usr/bin/convert "$1" -format '%[pixel:p{0,0}]' info:)
   /usr/bin/convert "$1" -alpha off -crop "$2" +repage -fuzz 3% -fill black -opaque "$desktop" \
     -fill white +opaque black -colorspace gray -format "%[fx:mean]" info:
+}
+
+# expect_no_web_process_end WHAT: fails, naming the step WHAT, once the debug log says that a web
+# process ended.
+expect_no_web_process_end() {
+  local ended
+  ended=$(log_lines_after 0 'crashed or was killed')
+  [ -z "$ended" ] || fail "$1: $ended"
+}
+
+# expect_pet_shown WHAT WINDOW [SECONDS]: after a step that resizes the pet or changes what it draws
+# (named WHAT): no web process has ended, and within SECONDS (default 30) a screenshot shows the pet
+# in WINDOW: at least a tenth of the window differs from the desktop and it is not one flat colour
+# (a window that draws nothing shows the desktop, or one colour). The last screenshot is kept.
+expect_pet_shown() {
+  local what=$1 win=$2 seconds=${3:-30} shot started x y w h share spread
+  shot=$E2E_ARTIFACTS/shown-$(echo "$what" | tr -c 'a-zA-Z0-9.\n' - | head -c 60).png
+  expect_no_web_process_end "$what"
+  started=$(date +%s)
+  while :; do
+    read -r x y w h <<< "$(window_geometry "$win")"
+    screenshot "$shot"
+    share=$(drawn_share "$shot" "${w}x$h+$x+$y")
+    spread=$(/usr/bin/convert "$shot" -crop "${w}x$h+$x+$y" +repage -colorspace gray \
+      -format "%[fx:standard_deviation]" info:)
+    at_least "$share" 0.1 && at_least "$spread" 0.1 && break
+    [ $(($(date +%s) - started)) -lt "$seconds" ] \
+      || fail "$what: the pet window is blank ${seconds}s on: $share of it drawn, spread $spread"
+    sleep 0.2
+  done
+  expect_no_web_process_end "$what"
 }
 
 # at_least A B: true when the decimal A >= B.
