@@ -1,9 +1,11 @@
 # The characters other than the cow in the real program: with model_id set in config.json the frame
 # dump shows each one's own colours and nothing of the cow's. Drawn large (scale 1.5) so that small
 # parts (the cat's nose, the shiba's inner ears) cover enough whole pixels; the shiba, with a long
-# idle timeout, stays in daze, where its head sits high.
+# idle timeout, stays in daze, where its head sits high. Under a compositing manager, as on a
+# desktop: each character is on the screen and no web process has ended.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
+e2e_start_compositor
 
 # model  configuration beyond debug_dump, model_id and scale
 MODELS=(
@@ -30,7 +32,10 @@ EXPECT=(
 
 for row in "${MODELS[@]}"; do
   read -r model extra <<<"$row"
-  [ "${#E2E_PIDS[@]}" -eq 0 ] || e2e_stop
+  if [ "${#E2E_PIDS[@]}" -ne 0 ]; then
+    expect_no_web_process_end "the run before $model"
+    e2e_stop
+  fi
   e2e_write_config "{\"debug_dump\": true, \"model_id\": \"$model\", \"scale\": 1.5$extra}"
   e2e_start "$NIBBLET_BIN"
   wait_for_log "renderer created, model=$model" 20
@@ -53,4 +58,6 @@ for row in "${MODELS[@]}"; do
       at_least "$(count_colour "$png" "$what" "$a")" "$b" || fail "$model: no $label"
     fi
   done
+  win=$(wait_for_window "认真的团子" 30 --onlyvisible)
+  expect_pet_shown "$model at scale 1.5" "$win"
 done

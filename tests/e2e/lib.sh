@@ -22,11 +22,13 @@ E2E_LOG=$TMPDIR/nibblet_debug.log
 E2E_CONFIG=$APPDATA/Nibblet/config.json
 E2E_PIDS=()
 E2E_OTHER_USER=""
+E2E_COMPOSITOR_PID=""
 
 e2e_cleanup() {
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -z "$E2E_COMPOSITOR_PID" ] || kill "$E2E_COMPOSITOR_PID" 2>/dev/null || true
   e2e_remove_other_user
   # Only a regular file: a FIFO planted at the log's name would keep cp waiting.
   [ ! -f "$E2E_LOG" ] || cp "$E2E_LOG" "$E2E_ARTIFACTS/" 2>/dev/null || true
@@ -78,6 +80,26 @@ as_other_user() { runuser -u "$E2E_OTHER_USER" -- "$@"; }
 # Starts the X server; extra arguments go to Xvfb.
 e2e_start_x() { start_private_xvfb "$@"; }
 
+# e2e_start_compositor: a compositing manager (xcompmgr), as on a desktop, under which the pet
+# window is see-through; started before the program, it stays across e2e_stop.
+e2e_start_compositor() {
+  xcompmgr -n &
+  E2E_COMPOSITOR_PID=$!
+}
+
+# with_frames_extension BIN: prints the path of a copy of BIN in a folder of its own, beside a copy
+# of the real program's frames extension (web-extensions/ beside NIBBLET_BIN): the test builds in
+# the build's tests/ folder have none beside them and would draw through the web view only.
+with_frames_extension() {
+  local folder
+  folder=$E2E_WORK/with-frames-$(basename "$1")
+  mkdir -p "$folder/web-extensions"
+  chmod 755 "$folder" "$folder/web-extensions"
+  cp "$1" "$folder/"
+  cp "$(dirname "$NIBBLET_BIN")/web-extensions/libnibblet_frames.so" "$folder/web-extensions/"
+  echo "$folder/$(basename "$1")"
+}
+
 # Writes a configuration file (JSON text) before the program starts.
 e2e_write_config() {
   mkdir -p "$(dirname "$E2E_CONFIG")"
@@ -117,9 +139,9 @@ wait_for_log() {
 log_length() { wc -l < "$E2E_LOG"; }
 
 # probe_states_after MARK: the states that the probe page of the pet window logged after line
-# MARK of the debug log, in order, separated by spaces.
+# MARK of the debug log, in order, separated by spaces (nothing while there is none).
 probe_states_after() {
-  tail -n +"$(($1 + 1))" "$E2E_LOG" | grep -o 'probe\[main\]: pet://state {"state":"[a-z]*"}' \
+  tail -n +"$(($1 + 1))" "$E2E_LOG" | { grep -o 'probe\[main\]: pet://state {"state":"[a-z]*"}' || true; } \
     | sed 's/.*:"\([a-z]*\)"}/\1/' | xargs
 }
 
@@ -155,14 +177,38 @@ wait_for_config() {
   fail "config $key is '$got', wanted '$want' within ${seconds}s"
 }
 
-# The window id of the program's window with this title (first match).
-window_id() { { xdotool search --name "^$1\$" 2>/dev/null || true; } | head -n 1; }
+# search_windows ARGUMENTS...: the ids that `xdotool search ARGUMENTS...` finds, one a line,
+# nothing when none matches. xdotool ends with an X error (BadWindow) when a window it looks at
+# vanishes during the search, which says nothing about the windows searched for: the search is
+# made again.
+search_windows() {
+  local i found errors=$E2E_WORK/search-errors.$BASHPID
+  for i in $(seq 1 100); do
+    if found=$(xdotool search "$@" 2> "$errors"); then
+      echo "$found"
+      return 0
+    fi
+    # Without an X error, xdotool's failure means that no window matched.
+    grep -q '^X Error' "$errors" || return 0
+  done
+  fail "xdotool search $* ended with an X error 100 times in a row: $(head -n 2 "$errors" | xargs)"
+}
 
-# wait_for_window TITLE SECONDS: waits until a window has this title and prints its id.
+# window_id TITLE [OPTIONS...]: the id of the program's window with this title (first match),
+# nothing when there is none; OPTIONS go to xdotool search (e.g. --onlyvisible).
+window_id() {
+  local title=$1
+  shift
+  search_windows "$@" --name "^$title\$" | head -n 1
+}
+
+# wait_for_window TITLE SECONDS [OPTIONS...]: waits until a window has this title and prints its
+# id; OPTIONS go to xdotool search.
 wait_for_window() {
   local title=$1 seconds=${2:-20} i id
+  shift $(($# < 2 ? $# : 2))
   for i in $(seq 1 $((seconds * 10))); do
-    id=$(window_id "$title")
+    id=$(window_id "$title" "$@")
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -296,6 +342,37 @@ drawn_share() {
     -fill white +opaque black -colorspace gray -format "%[fx:mean]" info:
 }
 
+# expect_no_web_process_end WHAT: fails, naming the step WHAT, once the debug log says that a web
+# process ended.
+expect_no_web_process_end() {
+  local ended
+  ended=$(log_lines_after 0 'crashed or was killed')
+  [ -z "$ended" ] || fail "$1: $ended"
+}
+
+# expect_pet_shown WHAT WINDOW [SECONDS]: after a step that resizes the pet or changes what it draws
+# (named WHAT): no web process has ended, and within SECONDS (default 30) a screenshot shows the pet
+# in WINDOW: at least a tenth of the window differs from the desktop and it is not one flat colour
+# (a window that draws nothing shows the desktop, or one colour). The last screenshot is kept.
+expect_pet_shown() {
+  local what=$1 win=$2 seconds=${3:-30} shot started x y w h share spread
+  shot=$E2E_ARTIFACTS/shown-$(echo "$what" | tr -c 'a-zA-Z0-9.\n' - | head -c 60).png
+  expect_no_web_process_end "$what"
+  started=$(date +%s)
+  while :; do
+    read -r x y w h <<< "$(window_geometry "$win")"
+    screenshot "$shot"
+    share=$(drawn_share "$shot" "${w}x$h+$x+$y")
+    spread=$(/usr/bin/convert "$shot" -crop "${w}x$h+$x+$y" +repage -colorspace gray \
+      -format "%[fx:standard_deviation]" info:)
+    at_least "$share" 0.1 && at_least "$spread" 0.1 && break
+    [ $(($(date +%s) - started)) -lt "$seconds" ] \
+      || fail "$what: the pet window is blank ${seconds}s on: $share of it drawn, spread $spread"
+    sleep 0.2
+  done
+  expect_no_web_process_end "$what"
+}
+
 # at_least A B: true when the decimal A >= B.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
@@ -335,6 +412,22 @@ next_dump() {
     sleep 0.1
   done
   fail "no whole frame dump within ${seconds}s"
+}
+
+# wait_for_pet_dump FILE REGION SECONDS WHAT: follows the frame dumps (each copied to FILE) until
+# one is at least 30 % opaque in REGION, i.e. shows the pet: a page that has just loaded may dump
+# before it has drawn. Fails, naming WHAT, when the dumps of SECONDS are all blank.
+wait_for_pet_dump() {
+  local out=$1 region=$2 seconds=$3 what=$4 started alpha blank=0
+  started=$(date +%s)
+  while :; do
+    next_dump "$out" "$seconds"
+    alpha=$(mean_alpha "$out" "$region")
+    at_least "$alpha" 0.3 && return 0
+    blank=$((blank + 1))
+    [ $(($(date +%s) - started)) -lt "$seconds" ] \
+      || fail "$what: no pet in the frame dump: $blank dump(s) within ${seconds}s, the last $alpha opaque"
+  done
 }
 
 # now_ns: the wall clock in nanoseconds (a mark for wait_for_dump_after).
@@ -412,7 +505,7 @@ watch_moves() {
   done
   fail "xev reported no event of window $win after 100 property changes"
 }
-moves_x() { grep -A1 '^ConfigureNotify' "$E2E_MOVES" | grep -o '([0-9-]*,' | tr -d '(,' | xargs; }
+moves_x() { { grep -A1 '^ConfigureNotify' "$E2E_MOVES" | grep -o '([0-9-]*,' || true; } | tr -d '(,' | xargs; }
 stop_watching_moves() {
   kill "$E2E_MOVES_PID"
   wait "$E2E_MOVES_PID" 2>/dev/null || true

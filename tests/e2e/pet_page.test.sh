@@ -1,17 +1,21 @@
 # The pet page with the real program: 25 keys typed anywhere reach the counter in config.json; the
 # frame dump shows the cow at its keyboard and the screen shows it bottom-right; crossing the rest
 # interval shows the rest bubble and shakes the window, also when a click on the pet crosses it;
-# the wheel over the pet changes its size.
+# the wheel over the pet changes its size. Under a compositing manager, as on a desktop: after each
+# start and resize the pet is on the screen and no web process has ended.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
+e2e_start_compositor
 
 # restart_one_input_before_reminder: ends the running program and starts it afresh, with the
 # frame dump on, one input before its next rest reminder; sets win to its pet window.
 restart_one_input_before_reminder() {
+  expect_no_web_process_end "the run before a restart"
   e2e_stop
   e2e_write_config '{"debug_dump": true, "usage_count": 999, "rest_interval": 1000}'
   e2e_start "$NIBBLET_BIN"
   win=$(wait_for_window "认真的团子" 30)
+  expect_pet_shown "a new start" "$win"
   wait_for_input_listener
 }
 
@@ -60,9 +64,10 @@ grep -Eq '^state=(busy|daze|muyu) ms_since_input=[0-9]+ listener_ok=true$' "$dum
   || fail "status file: $(head -1 "$dump.status")"
 
 # The screen: the pet stands in the bottom-right corner, nothing else is drawn.
+expect_pet_shown "the first start" "$win"
 screenshot "$E2E_ARTIFACTS/screen.png"
-at_least "$(mean_level "$E2E_ARTIFACTS/screen.png" 221x221+1035+555)" 0.3 || fail "no pet at the default spot"
-[ "$(mean_level "$E2E_ARTIFACTS/screen.png" 1000x500+0+0)" = "0" ] || fail "something drawn outside the pet"
+at_least "$(drawn_share "$E2E_ARTIFACTS/screen.png" 221x221+1035+555)" 0.2 || fail "no pet at the default spot"
+[ "$(drawn_share "$E2E_ARTIFACTS/screen.png" 1000x500+0+0)" = "0" ] || fail "something drawn outside the pet"
 
 # The wheel over the pet: one notch down makes it smaller (0.65 -> 0.6, 340 × 0.6 = 204).
 # --sync: the click goes out once the X server has the pointer over the pet.
@@ -71,6 +76,7 @@ xdotool click 5
 wait_for_config scale 0.6 15
 wait_for_size "$win" 204 204 15
 xdotool mousemove 10 10
+expect_pet_shown "one wheel notch down" "$win"
 
 # One input before the next reminder: the next key shows the bubble and shakes the window.
 for attempt in 1 2 3; do
@@ -121,3 +127,4 @@ for attempt in 1 2 3; do
 done
 wait_for_config usage_count 1000 20
 xdotool mousemove 10 10
+expect_no_web_process_end "the shakes"

@@ -8,9 +8,7 @@ pet="认真的团子"
 settings="认真的团子 · 设置"
 
 # The pet window's id (the tray icon's unmapped window has the same title).
-pet_window() {
-  timeout 10 xdotool search --sync --onlyvisible --name "^$pet\$" | head -n 1 || fail "no pet window"
-}
+pet_window() { wait_for_window "$pet" 30 --onlyvisible; }
 
 # expect_clean_end WHAT: the program ended with 0 and no X error.
 expect_clean_end() {
@@ -21,7 +19,8 @@ expect_clean_end() {
 
 # The pet window alone; its position is left to the ticker (first save 10 s after start).
 e2e_start "$NIBBLET_BIN"
-xdotool windowclose "$(pet_window)"
+main_window=$(pet_window)
+xdotool windowclose "$main_window"
 expect_clean_end "pet window alone"
 [ "$(config_value pos_x) $(config_value pos_y)" = "-1 -1" ] || fail "the position was saved on close"
 

@@ -61,8 +61,9 @@ focus_settings() { timeout 5 xdotool windowfocus --sync "$settings" >/dev/null 2
 # The program's window with this title, read from _NET_WM_NAME: under the POSIX locale the older
 # title property that xdotool's name search reads cannot hold these characters.
 find_window() {
-  local id
-  for id in $(xdotool search --pid "$E2E_PID" 2>/dev/null || true); do
+  local id ids
+  ids=$(search_windows --pid "$E2E_PID") || return 1
+  for id in $ids; do
     if LC_ALL=C.UTF-8 xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\""; then
       echo "$id"
       return

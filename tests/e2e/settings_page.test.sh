@@ -5,9 +5,13 @@
 # download opens; one click on 提交反馈 posts the record once, after the preflight; Escape closes
 # the tip dialog, then the window, and the next opening loads the page afresh. Then the default
 # build: feedback goes to the clipboard and nothing is requested. Screenshots of every pane and of
-# the tip dialog are kept.
+# the tip dialog are kept. Under a compositing manager, as on a desktop, with the frames extension
+# (the default frame path): after each change of size or character the pet is on the screen and no
+# web process has ended.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
+e2e_start_compositor
+NIBBLET_SERVED_BIN=$(with_frames_extension "$NIBBLET_SERVED_BIN")
 
 source "$(dirname "$0")/settings_lib.sh"
 start_deploy_server
@@ -32,6 +36,7 @@ focus_settings
 xdotool key Tab Tab Tab Tab Tab Right
 wait_for_config scale 0.7 15
 wait_for_size "$pet" 238 238 15
+expect_pet_shown "the size slider one step right" "$pet"
 value_text="60x24+$((sx + 520))+$((sy + 30))"
 shot scale-070
 before=$(crop_sum "$E2E_ARTIFACTS/scale-070.png" "$value_text")
@@ -44,10 +49,14 @@ xdotool mousemove --sync $((px + pw / 2)) $((py + ph / 2))
 xdotool click 5
 wait_for_config scale 0.65 15
 wait_region scale-065 "$value_text" != "$before" || fail "the value text did not follow the wheel"
+wait_for_size "$pet" 221 221 15
+expect_pet_shown "a wheel notch over the pet" "$pet"
 focus_settings
 xdotool key Right
 wait_for_config scale 0.7 15
 wait_region scale-070-again "$value_text" = "$before" || fail "the value text does not show 0.70"
+wait_for_size "$pet" 238 238 15
+expect_pet_shown "the size slider one step right again" "$pet"
 
 # One card per model, in the registry's order, two to a row; each click stores its id.
 tab 1
@@ -57,6 +66,7 @@ for id in $(cd "$NIBBLET_SOURCE_DIR" && node --input-type=module -e \
     'const { MODELS } = await import("./ui/models.js"); console.log(MODELS.map((m) => m.id).join(" "))'); do
   at $(( 296 + 188 * (i % 2) )) $(( 110 + 165 * (i / 2) ))
   wait_for_config model_id "\"$id\"" 15
+  expect_pet_shown "the character $id" "$pet"
   i=$((i + 1))
 done
 [ "$i" -ge 1 ] || fail "no model in the registry"
@@ -123,6 +133,7 @@ kill -0 "$E2E_PID" || fail "the program ended with its settings window"
 # Opened again: a new window with the page loaded afresh.
 open_settings_page "$NIBBLET_SERVED_BIN" 2
 expect_watchdog_quiet 1
+expect_no_web_process_end "the settings window opened again"
 kill "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null || true
 

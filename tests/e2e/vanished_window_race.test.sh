@@ -90,8 +90,7 @@ for start in $(seq 1 "$tray_starts"); do
   wait_for_destroyed tray $((start + 1))
   sleep 1
   expect_alive "tray icon destroyed as it docked (start $start)"
-  pet_window=$(timeout 10 xdotool search --sync --onlyvisible --name "^$pet\$" | head -n 1) \
-    || fail "no pet window"
+  pet_window=$(wait_for_window "$pet" 30 --onlyvisible)
   start_destroyer "all_but_$start" all-but "$pet_window"
   for round in 1 2; do
     open_settings "$round"

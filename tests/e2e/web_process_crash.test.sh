@@ -19,12 +19,11 @@ for round in 1 2; do
   web=$(web_process)
   kill -KILL "$web"
   killed=$(now_ns)
-  # The next dump comes from the page in the new web process.
+  # The next dumps come from the page in the new web process; the first may be taken before the
+  # reloaded page has drawn.
   rm -f "$TMPDIR/nibblet_debug.txt"
-  next_dump "$E2E_ARTIFACTS/after-$round.png" 20
+  wait_for_pet_dump "$E2E_ARTIFACTS/after-$round.png" "${w}x$h+0+0" 30 "round $round"
   [ "$(web_process)" != "$web" ] || fail "round $round: the dump came from the killed web process"
-  at_least "$(mean_alpha "$E2E_ARTIFACTS/after-$round.png" "${w}x$h+0+0")" 0.3 \
-    || fail "round $round: no pet in the frame dump"
   screenshot "$E2E_ARTIFACTS/after-$round-screen.png"
   at_least "$(drawn_share "$E2E_ARTIFACTS/after-$round-screen.png" "$area")" 0.2 \
     || fail "round $round: no pet on the screen after the kill"
