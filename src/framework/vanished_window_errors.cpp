@@ -43,8 +43,12 @@ std::string hex(unsigned long value) {
 }
 
 // GDK's table of windows belongs to the main thread.
+GdkWindow* gdk_window_of(Filter& f, XID id) {
+  return main_thread::is_current() ? gdk_x11_window_lookup_for_display(f.gdk_display, id) : nullptr;
+}
+
 bool is_own_window(Filter& f, XID id) {
-  return main_thread::is_current() && gdk_x11_window_lookup_for_display(f.gdk_display, id);
+  return gdk_window_of(f, id) != nullptr;
 }
 
 std::string error_name(const Filter& f, int code) {
@@ -77,8 +81,15 @@ bool drop(Filter& f, const XErrorEvent& error, bool spanned) {
   facts.a_window_vanished = !f.vanished.empty();
   facts.about_own_resource = is_own_x_resource(f.display, error.resourceid);
   const VanishedWindowError verdict = classify_x_error(facts, f.render);
+  if (spanned) {
+    // GDK traps its own requests about windows it destroyed itself: those did not vanish.
+    GdkWindow* window = gdk_window_of(f, error.resourceid);
+    if (verdict == VanishedWindowError::kWindow && !(window && gdk_window_is_destroyed(window))) {
+      f.vanished.insert(error.resourceid);
+    }
+    return false;
+  }
   if (verdict == VanishedWindowError::kWindow) f.vanished.insert(error.resourceid);
-  if (spanned) return false;
   const std::string request = request_name(error);
   switch (verdict) {
     case VanishedWindowError::kWindow:
