@@ -10,16 +10,13 @@
 
 #include "framework/main_thread.h"
 #include "framework/x_error_front.h"
-#include "framework/x_resources_made.h"
+#include "framework/x_own_resources.h"
 
 namespace nibblet::framework {
 namespace {
 
-constexpr int kCreatePixmap = 53;        // X_CreatePixmap
-constexpr int kCreateGC = 55;            // X_CreateGC
-constexpr int kRenderBadPicture = 1;     // BadPicture, counted from RENDER's first error
-constexpr int kRenderCreatePicture = 4;  // X_RenderCreatePicture
-constexpr int kRenderFreePicture = 7;    // X_RenderFreePicture
+constexpr int kRenderBadPicture = 1;   // BadPicture, counted from RENDER's first error
+constexpr int kRenderFreePicture = 7;  // X_RenderFreePicture
 
 struct Filter {
   std::mutex lock;
@@ -28,7 +25,6 @@ struct Filter {
   RenderCodes render;
   std::set<XID> vanished;  // windows that another client destroyed
   std::set<XID> logged;    // windows whose ignored error is in the log
-  std::set<XID> unmade;    // resources asked for on a vanished window, or on another unmade one
   bool picture_logged = false;
   bool unmade_logged = false;
   VanishedWindowLog log;
@@ -47,8 +43,12 @@ std::string hex(unsigned long value) {
 }
 
 // GDK's table of windows belongs to the main thread.
+GdkWindow* gdk_window_of(Filter& f, XID id) {
+  return main_thread::is_current() ? gdk_x11_window_lookup_for_display(f.gdk_display, id) : nullptr;
+}
+
 bool is_own_window(Filter& f, XID id) {
-  return main_thread::is_current() && gdk_x11_window_lookup_for_display(f.gdk_display, id);
+  return gdk_window_of(f, id) != nullptr;
 }
 
 std::string error_name(const Filter& f, int code) {
@@ -68,19 +68,10 @@ std::string request_name(const XErrorEvent& error) {
   return name;
 }
 
-// A request that makes a resource on the drawable it names failed because the drawable is gone:
-// the resource it was to make never comes to be.
-void note_unmade(Filter& f, const XErrorEvent& error) {
-  const bool makes_resource =
-      error.request_code == kCreatePixmap || error.request_code == kCreateGC ||
-      (f.render.major_opcode != 0 && error.request_code == f.render.major_opcode &&
-       error.minor_code == kRenderCreatePicture);
-  if (!makes_resource) return;
-  if (const auto made = resource_made_by(f.display, error.serial)) f.unmade.insert(*made);
-}
-
-// Whether the filter drops the error (logging it as the header says).
-bool drop(Filter& f, const XErrorEvent& error) {
+// Whether the filter drops the error (logging it as the header says). An error that a GDK trap or
+// another library's handler opened a span for (`spanned`) is theirs, yet it still tells that a
+// window vanished.
+bool drop(Filter& f, const XErrorEvent& error, bool spanned) {
   XErrorFacts facts;
   facts.error_code = error.error_code;
   facts.request_code = error.request_code;
@@ -88,12 +79,20 @@ bool drop(Filter& f, const XErrorEvent& error) {
   facts.about_own_window =
       f.vanished.count(error.resourceid) > 0 || is_own_window(f, error.resourceid);
   facts.a_window_vanished = !f.vanished.empty();
-  facts.about_unmade = f.unmade.count(error.resourceid) > 0;
-  const std::string request = request_name(error);
-  switch (classify_x_error(facts, f.render)) {
-    case VanishedWindowError::kWindow:
+  facts.about_own_resource = is_own_x_resource(f.display, error.resourceid);
+  const VanishedWindowError verdict = classify_x_error(facts, f.render);
+  if (spanned) {
+    // GDK traps its own requests about windows it destroyed itself: those did not vanish.
+    GdkWindow* window = gdk_window_of(f, error.resourceid);
+    if (verdict == VanishedWindowError::kWindow && !(window && gdk_window_is_destroyed(window))) {
       f.vanished.insert(error.resourceid);
-      note_unmade(f, error);
+    }
+    return false;
+  }
+  if (verdict == VanishedWindowError::kWindow) f.vanished.insert(error.resourceid);
+  const std::string request = request_name(error);
+  switch (verdict) {
+    case VanishedWindowError::kWindow:
       if (f.logged.insert(error.resourceid).second && f.log) {
         f.log("x11: window " + hex(error.resourceid) +
               " vanished (destroyed by another X client); ignoring its error " +
@@ -102,7 +101,6 @@ bool drop(Filter& f, const XErrorEvent& error) {
       }
       return true;
     case VanishedWindowError::kUnmade:
-      note_unmade(f, error);
       if (!f.unmade_logged && f.log) {
         f.log("x11: " + hex(error.resourceid) +
               " was never made (its window vanished); ignoring its error " +
@@ -128,9 +126,9 @@ int on_x_error(Display* display, XErrorEvent* error) {
   Filter& f = filter();
   const XErrorHandoff next = x_error_handoff(display, *error);
   // An error from a request that a GDK trap was pushed for is the trap's, whatever the window.
-  if (!next.spanned && display == f.display) {
+  if (display == f.display) {
     std::lock_guard lock(f.lock);
-    if (drop(f, *error)) return 0;
+    if (drop(f, *error, next.spanned)) return 0;
   }
   return next.handler ? next.handler(display, error) : 0;
 }
@@ -162,20 +160,22 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
 }  // namespace
 
 VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes& render) {
-  if (error.about_own_window &&
-      (error.error_code == BadWindow || error.error_code == BadDrawable)) {
-    return VanishedWindowError::kWindow;
-  }
+  const bool window_gone = error.error_code == BadWindow || error.error_code == BadDrawable;
+  if (error.about_own_window && window_gone) return VanishedWindowError::kWindow;
   const bool bad_picture =
       render.major_opcode != 0 && error.error_code == render.first_error + kRenderBadPicture;
-  if (error.about_unmade &&
-      (error.error_code == BadWindow || error.error_code == BadDrawable ||
-       error.error_code == BadPixmap || error.error_code == BadGC || bad_picture)) {
-    return VanishedWindowError::kUnmade;
-  }
   const bool frees_missing_picture = bad_picture && error.request_code == render.major_opcode &&
                                      error.minor_code == kRenderFreePicture;
   if (frees_missing_picture && error.a_window_vanished) return VanishedWindowError::kPicture;
+  if (!error.about_own_resource) return VanishedWindowError::kNone;
+  const bool resource_gone =
+      window_gone || error.error_code == BadPixmap || error.error_code == BadGC || bad_picture;
+  // Once a window vanished, what was asked for on it (or on what was asked for on it) is missing.
+  if (resource_gone && error.a_window_vanished && error.error_code != BadWindow) {
+    return VanishedWindowError::kUnmade;
+  }
+  // A window of the connection that GDK does not know, such as cairo's own.
+  if (window_gone) return VanishedWindowError::kWindow;
   return VanishedWindowError::kNone;
 }
 
@@ -193,6 +193,7 @@ void tolerate_vanished_window_errors(VanishedWindowLog log) {
                        &f.render.first_error)) {
     f.render = {};
   }
+  note_own_x_resources(f.display);
   gdk_window_add_filter(nullptr, on_x_event, nullptr);
   // In front of GDK's handler, and of the one its error traps put in while they are pushed.
   keep_in_front_of_x_error_handlers(f.display, on_x_error);

@@ -3,9 +3,12 @@
 // make on such a window before the destruction's notice arrives fail with BadWindow or BadDrawable,
 // and freeing a picture that the server freed with the window fails with RENDER's BadPicture. A
 // pixmap, graphics context or picture asked for on the gone window is never made, so the requests
-// that use it fail as well (x_resources_made.h). GDK's handler ends the program on any error it did
-// not expect. These errors are dropped instead: GTK then gets the window's destroy notice and
-// closes it as it closes a window the user closed. Every other X error keeps GDK's handling.
+// that use it fail as well. The same holds for every resource of the program's connection, whatever
+// library made it (cairo's own unmapped window, its shared-memory pixmaps; x_own_resources.h): any
+// client can destroy one. GDK's handler ends the program on any error it did not expect. These
+// errors are dropped instead: GTK then gets the window's destroy notice and closes it as it closes
+// a window the user closed. Every other X error keeps GDK's handling: an id the connection never
+// handed out, another client's window, any other error code.
 #pragma once
 
 #include <functional>
@@ -30,9 +33,9 @@ struct XErrorFacts {
   int error_code = 0;
   int request_code = 0;
   int minor_code = 0;
-  bool about_own_window = false;   // the resource is, or was, one of the program's windows
-  bool a_window_vanished = false;  // another X client has destroyed a window of the program
-  bool about_unmade = false;       // the resource was asked for on a vanished window: never made
+  bool about_own_window = false;    // the resource is, or was, one of the program's windows
+  bool a_window_vanished = false;   // another X client has destroyed a window of the program
+  bool about_own_resource = false;  // the connection handed the id out (window, pixmap, GC, …)
 };
 
 // The RENDER extension's major opcode and first error code on the display (0 without it).
@@ -43,9 +46,11 @@ struct RenderCodes {
 
 enum class VanishedWindowError {
   kNone,     // not about a vanished window: GDK decides (and ends the program)
-  kWindow,   // BadWindow or BadDrawable about one of the program's windows
+  kWindow,   // BadWindow or BadDrawable about one of the program's windows (GDK's, or another
+             // window of its connection)
   kPicture,  // RENDER's FreePicture of a picture that went with a vanished window
-  kUnmade,   // a missing drawable, pixmap, graphics context or picture that was never made
+  kUnmade,   // a missing drawable, pixmap, graphics context or picture of the program's own,
+             // after one of its windows vanished: asked for on it, so never made
 };
 
 VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes& render);

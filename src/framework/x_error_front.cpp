@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 // Xlib's own default handler (Xlibint.h), which XSetErrorHandler(NULL) puts in.
 extern "C" int _XDefaultError(Display* display, XErrorEvent* event);
@@ -36,31 +37,65 @@ bool at_or_after(unsigned long serial, unsigned long start) {
   return static_cast<long>(serial - start) >= 0;
 }
 
+// Stand-in N calls the handler it stands for.
+template <size_t N>
+int stand_in(Display* display, XErrorEvent* error) {
+  XErrorHandler handler = nullptr;
+  {
+    Front& f = front();
+    std::lock_guard lock(f.lock);
+    if (f.chain) handler = f.chain->stood_for(N);
+  }
+  return handler ? handler(display, error) : 0;
+}
+
+template <size_t... N>
+XErrorHandlerChain::StandIns make_stand_ins(std::index_sequence<N...>) {
+  return {stand_in<N>...};
+}
+
 }  // namespace
 
+bool XErrorHandlerChain::is_open(int span, unsigned generation) const {
+  return span != kNoSpan && spans_[span].open && spans_[span].generation == generation;
+}
+
 XErrorHandler XErrorHandlerChain::set(XErrorHandler handler, unsigned long next_request) {
-  if (handler == front_) {
-    XErrorHandler previous = spanned_ ? spanned_ : front_;
-    spanned_ = nullptr;
+  const XErrorHandler previous = handler_;
+  for (size_t i = 0; i < kStandIns; ++i) {
+    if (handler != stand_ins_[i]) continue;
+    // A restore: back to the handler and span it replaced, if that span is still open.
+    Span& restored = spans_[i];
+    restored.open = false;
+    handler_ = restored.handler_before;
+    span_ =
+        is_open(restored.span_before, restored.generation_before) ? restored.span_before : kNoSpan;
     return previous;
   }
-  if (!spanned_) {
-    spanned_ = handler;
-    span_start_ = next_request;
-    return front_;
-  }
-  XErrorHandler previous = spanned_;
-  spanned_ = handler;
-  return previous;
+  // A nested push of the handler in place (GDK checks that it gets its own back).
+  if (span_ != kNoSpan && handler == handler_) return previous;
+  size_t free = 0;
+  while (free < kStandIns && spans_[free].open) ++free;
+  handler_ = handler;
+  if (free == kStandIns) return previous;  // more spans open than ever seen: no stand-in left
+  Span& opened = spans_[free];
+  opened.open = true;
+  ++opened.generation;
+  opened.handler_before = previous;
+  opened.span_before = span_;
+  opened.generation_before = span_ == kNoSpan ? 0 : spans_[span_].generation;
+  opened.start = span_ == kNoSpan ? next_request : spans_[span_].start;
+  span_ = static_cast<int>(free);
+  return stand_ins_[free];
 }
 
 XErrorHandoff XErrorHandlerChain::handoff(unsigned long serial) const {
-  if (spanned_) return {spanned_, at_or_after(serial, span_start_)};
-  return {resting_, false};
+  if (span_ == kNoSpan) return {handler_, false};
+  return {handler_, at_or_after(serial, spans_[span_].start)};
 }
 
 XErrorHandoff XErrorHandlerChain::handoff_elsewhere() const {
-  return spanned_ ? XErrorHandoff{spanned_, true} : XErrorHandoff{resting_, false};
+  return {handler_, span_ != kNoSpan};
 }
 
 void keep_in_front_of_x_error_handlers(Display* display, XErrorHandler handler) {
@@ -68,7 +103,8 @@ void keep_in_front_of_x_error_handlers(Display* display, XErrorHandler handler) 
   std::lock_guard lock(f.lock);
   if (f.chain) return;
   f.display = display;
-  f.chain.emplace(handler, xlib_set_error_handler()(handler));
+  f.chain.emplace(xlib_set_error_handler()(handler),
+                  make_stand_ins(std::make_index_sequence<XErrorHandlerChain::kStandIns>()));
 }
 
 XErrorHandoff x_error_handoff(Display* display, const XErrorEvent& error) {

@@ -10,62 +10,8 @@ pet="认真的团子"
 settings_rounds=12
 tray_starts=3
 
-# The busy loops and the destroyers outlive each program run (e2e_stop forgets E2E_PIDS).
-helpers=()
-trap 'kill "${helpers[@]}" 2>/dev/null || true; e2e_cleanup' EXIT
-for i in $(seq 1 "$(nproc)"); do
-  ( while :; do :; done ) &
-  helpers+=("$!")
-done
-
-# start_destroyer NAME ARGS...: runs window_destroyer in the background until it listens.
-start_destroyer() {
-  local name=$1 i
-  shift
-  "$NIBBLET_WINDOW_DESTROYER" "$@" > "$E2E_WORK/$name.txt" 2>&1 &
-  helpers+=("$!")
-  eval "${name}_pid=$!"
-  for i in $(seq 1 100); do
-    grep -q '^ready$' "$E2E_WORK/$name.txt" && return 0
-    sleep 0.1
-  done
-  fail "$name: the destroyer did not start: $(cat "$E2E_WORK/$name.txt")"
-}
-
-destroyed_count() { grep -c '^destroyed' "$E2E_WORK/$1.txt" || true; }
-
-# expect_alive WHAT: the program still runs and reported no X error.
-expect_alive() {
-  kill -0 "$E2E_PID" 2>/dev/null \
-    || fail "$1: the program ended: $(grep -A4 'X Window System error' "$E2E_WORK/stderr.txt" | tr '\n' ' ')"
-  ! grep -q "X Window System error" "$E2E_WORK/stderr.txt" || fail "$1: an X error was reported"
-}
-
-# open_settings N: asks the running program (a second copy) for its settings window until it has
-# created N of them (a request that meets the previous window, not yet closed, is asked again).
-open_settings() {
-  local want=$1 i
-  for i in $(seq 1 5); do
-    expect_alive "before asking for settings window $want"
-    timeout 20 "$NIBBLET_BIN"
-    for _ in $(seq 1 30); do
-      [ "$(count_log 'open_settings: window created')" -ge "$want" ] && return 0
-      sleep 0.1
-    done
-  done
-  fail "settings window $want was not created"
-}
-
-# wait_for_destroyed NAME N: waits until the destroyer NAME has destroyed N windows.
-wait_for_destroyed() {
-  local i
-  for i in $(seq 1 200); do
-    [ "$(destroyed_count "$1")" -ge "$2" ] && return 0
-    kill -0 "$E2E_PID" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  fail "$1: $2 windows were not destroyed: $(cat "$E2E_WORK/$1.txt")"
-}
+source "$(dirname "$0")/window_destroyer.sh"
+keep_cores_busy
 
 # The tray icon's window as it docks, then the settings window as its page loads.
 start_destroyer tray tray
@@ -74,12 +20,7 @@ e2e_start "$NIBBLET_BIN"
 wait_for_destroyed tray 1
 sleep 1
 expect_alive "tray icon destroyed as it docked"
-for round in $(seq 1 "$settings_rounds"); do
-  open_settings "$round"
-  wait_for_destroyed titled "$round"
-  sleep 0.$((RANDOM % 5))
-  expect_alive "settings window $round destroyed as it appeared"
-done
+destroy_settings_windows "$settings_rounds" titled
 
 # The tray icon again, from the start of a fresh program each time; then every window but the
 # pet's, the settings windows as they come.

@@ -3,14 +3,19 @@
 //   window_destroyer titled TITLE   each top-level window titled TITLE (_NET_WM_NAME)
 //   window_destroyer tray           owns the system tray; each icon that docks is embedded, mapped
 //                                   and destroyed once it is mapped
-//   window_destroyer all-but WINDOW every other window that GTK made for WINDOW's client (it names
-//                                   them): those there now and each that is mapped later
+//   window_destroyer all-but WINDOW every other top-level window of WINDOW's client: those there
+//   now
+//                                   and each that is mapped later
+//   window_destroyer unnamed WINDOW the top-level windows of WINDOW's client that GTK did not make
+//                                   (it names each of its own, WM_CLASS), such as cairo's unmapped
+//                                   one, and ends ("done")
 // It prints "ready" once it listens and "destroyed 0x…" for each window, and runs until ended.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 // After the standard headers: Xlibint.h (for the resource id mask) defines min and max as macros.
 #include <X11/Xatom.h>
@@ -129,40 +134,58 @@ std::string title_of(Display* display, Window window) {
   }
 }
 
-[[noreturn]] void destroy_all_but(Display* display, Window kept) {
-  const Window root = DefaultRootWindow(display);
-  // Resource ids carry their client in the bits above the resource mask.
+// Resource ids carry their client in the bits above the resource mask.
+bool same_client(Display* display, Window window, Window other) {
   const XID mask = display->resource_mask;
-  // GTK names each window it makes (WM_CLASS); an unnamed one belongs to another library.
-  const auto made_by_gtk = [&](Window window) {
+  return (window & ~mask) == (other & ~mask);
+}
+
+// The top-level windows there now.
+std::vector<Window> top_level_windows(Display* display) {
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::vector<Window> windows;
+  if (XQueryTree(display, DefaultRootWindow(display), &root_back, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  return windows;
+}
+
+[[noreturn]] void destroy_all_but(Display* display, Window kept) {
+  const auto destroyed_here = [&](Window window) {
+    return window != kept && same_client(display, window, kept);
+  };
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  for (const Window window : top_level_windows(display)) {
+    if (destroyed_here(window)) destroy(display, window);
+  }
+  say("ready");
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && destroyed_here(event.xmap.window)) {
+      destroy(display, event.xmap.window);
+    }
+  }
+}
+
+void destroy_unnamed(Display* display, Window client) {
+  const auto named = [&](Window window) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint)) return false;
     XFree(hint.res_name);
     XFree(hint.res_class);
     return true;
   };
-  const auto same_client = [&](Window window) {
-    return window != kept && (window & ~mask) == (kept & ~mask) && made_by_gtk(window);
-  };
-  XSelectInput(display, root, SubstructureNotifyMask);
-  XSync(display, False);
-  Window root_back = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, root, &root_back, &parent, &children, &count)) {
-    for (unsigned int i = 0; i < count; ++i) {
-      if (same_client(children[i])) destroy(display, children[i]);
-    }
-    if (children) XFree(children);
-  }
   say("ready");
-  for (;;) {
-    XEvent event;
-    XNextEvent(display, &event);
-    if (event.type == MapNotify && same_client(event.xmap.window)) {
-      destroy(display, event.xmap.window);
-    }
+  for (const Window window : top_level_windows(display)) {
+    if (same_client(display, window, client) && !named(window)) destroy(display, window);
   }
+  XSync(display, False);
+  say("done");
 }
 
 }  // namespace
@@ -170,9 +193,10 @@ std::string title_of(Display* display, Window window) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool usable = (mode == "titled" && argc == 3) || (mode == "tray" && argc == 2) ||
-                      (mode == "all-but" && argc == 3);
+                      ((mode == "all-but" || mode == "unnamed") && argc == 3);
   if (!usable) {
-    std::fprintf(stderr, "usage: window_destroyer titled TITLE | tray | all-but WINDOW\n");
+    std::fprintf(stderr,
+                 "usage: window_destroyer titled TITLE | tray | all-but WINDOW | unnamed WINDOW\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -183,5 +207,10 @@ int main(int argc, char** argv) {
   XSetErrorHandler(ignore_errors);
   if (mode == "titled") destroy_titled(display, argv[2]);
   if (mode == "tray") destroy_tray_icons(display);
-  destroy_all_but(display, std::strtoul(argv[2], nullptr, 0));
+  const Window window = std::strtoul(argv[2], nullptr, 0);
+  if (mode == "unnamed") {
+    destroy_unnamed(display, window);
+    return 0;
+  }
+  destroy_all_but(display, window);
 }

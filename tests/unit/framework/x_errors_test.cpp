@@ -1,7 +1,8 @@
 // The X error filter against a real X server and GDK's own error traps. Each case runs in a child
 // process of its own (a fatal X error ends the process): it opens GDK, installs the filter, makes
-// a window that another connection then destroys, and sends requests about it with or without a
-// GDK error trap around the round trip that reads their errors.
+// windows that another connection then destroys (a GDK window, and a plain one on GDK's connection
+// as cairo makes), and sends requests about them with or without a GDK error trap around the round
+// trip that reads their errors.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,9 +15,13 @@
 
 // After GoogleTest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace nibblet::framework {
 namespace {
@@ -24,8 +29,9 @@ namespace {
 struct Scene {
   GdkDisplay* gdk = nullptr;
   Display* display = nullptr;
-  Window own = 0;      // a window of this program, destroyed by another client
-  Window foreign = 0;  // a window of another client, destroyed by that client
+  Window own = 0;        // a window of this program, destroyed by another client
+  Window own_plain = 0;  // one made on GDK's connection without GDK, destroyed by another client
+  Window foreign = 0;    // a window of another client, destroyed by that client
 };
 
 // GDK up, the filter installed (its log on stderr), the windows made and destroyed. Nothing is
@@ -50,11 +56,14 @@ Scene set_up() {
   attributes.window_type = GDK_WINDOW_TOPLEVEL;
   GdkWindow* window = gdk_window_new(nullptr, &attributes, 0);
   scene.own = gdk_x11_window_get_xid(window);
+  scene.own_plain =
+      XCreateSimpleWindow(scene.display, DefaultRootWindow(scene.display), 0, 0, 1, 1, 0, 0, 0);
   XSync(scene.display, False);
   Display* other = XOpenDisplay(nullptr);
   if (!other) std::exit(91);
   scene.foreign = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
   XDestroyWindow(other, scene.own);
+  XDestroyWindow(other, scene.own_plain);
   XDestroyWindow(other, scene.foreign);
   XSync(other, False);
   XCloseDisplay(other);
@@ -82,6 +91,28 @@ void round_trip_in_trap(const Scene& scene) {
 
 void pixmap_on(const Scene& scene, Window window) {
   XCreatePixmap(scene.display, window, 8, 8, 24);
+}
+
+// A pixmap in shared memory on `window`, as cairo makes them (MIT-SHM's CreatePixmap).
+Pixmap shared_memory_pixmap_on(const Scene& scene, Window window) {
+  XShmSegmentInfo segment{};
+  segment.shmid = shmget(IPC_PRIVATE, 8 * 8 * 4, IPC_CREAT | 0600);
+  if (segment.shmid < 0) std::exit(92);
+  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  shmctl(segment.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+  if (!XShmAttach(scene.display, &segment)) std::exit(93);
+  return XShmCreatePixmap(scene.display, window, segment.shmaddr, &segment, 8, 8, 24);
+}
+
+// Another library sets its handler while a GDK trap is pushed and restores it after the pop.
+int library_handler(Display*, XErrorEvent*) {
+  return 0;
+}
+void interleave_handlers_with_a_trap(const Scene& scene) {
+  gdk_x11_display_error_trap_push(scene.gdk);
+  const XErrorHandler library_kept = XSetErrorHandler(library_handler);
+  gdk_x11_display_error_trap_pop_ignored(scene.gdk);
+  XSetErrorHandler(library_kept);
 }
 
 struct Case {
@@ -152,6 +183,54 @@ const Case kCases[] = {
        round_trip(s);
      },
      1, "X Window System error.*BadPixmap"},
+    {"after a window vanished, a pixmap id the connection never handed out stays fatal",
+     [](const Scene& s) {
+       pixmap_on(s, s.own);
+       round_trip(s);
+       XFreePixmap(s.display, s.own + 1000);
+       round_trip(s);
+     },
+     1, "x11: window 0x[0-9a-f]+ vanished .*X Window System error.*BadPixmap"},
+    {"a pixmap in shared memory on the vanished window was never made",
+     [](const Scene& s) {
+       const Pixmap pixmap = shared_memory_pixmap_on(s, s.own);
+       XFreePixmap(s.display, pixmap);
+       round_trip(s);
+     },
+     0,
+     "x11: 0x[0-9a-f]+ was never made \\(its window vanished\\); ignoring its error "
+     "BadPixmap \\(request 54\\)"},
+    {"a pixmap in shared memory asked for inside a GDK trap, freed after it",
+     [](const Scene& s) {
+       gdk_x11_display_error_trap_push(s.gdk);
+       const Pixmap pixmap = shared_memory_pixmap_on(s, s.own);
+       std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(s.gdk));
+       XFreePixmap(s.display, pixmap);
+       round_trip(s);
+     },
+     0, "trap: 9\nx11: 0x[0-9a-f]+ was never made .*BadPixmap \\(request 54\\)"},
+    {"a window of GDK's connection that GDK did not make (cairo's), destroyed",
+     [](const Scene& s) {
+       const Pixmap pixmap = XCreatePixmap(s.display, s.own_plain, 8, 8, 24);
+       XRenderPictFormat* format = XRenderFindStandardFormat(s.display, PictStandardRGB24);
+       const Picture picture = XRenderCreatePicture(s.display, pixmap, format, 0, nullptr);
+       XRenderFreePicture(s.display, picture);
+       XFreePixmap(s.display, pixmap);
+       XMapWindow(s.display, s.own_plain);
+       round_trip(s);
+     },
+     0, "x11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\)"},
+    {"interleaved handlers around a GDK trap leave the filter in front",
+     [](const Scene& s) {
+       interleave_handlers_with_a_trap(s);
+       pixmap_on(s, s.own);
+       round_trip(s);
+       // And the next trap still gets the errors of its own requests.
+       gdk_x11_display_error_trap_push(s.gdk);
+       pixmap_on(s, s.foreign);
+       std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(s.gdk));
+     },
+     0, "x11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\)\ntrap: 9"},
 };
 
 TEST(XErrorsUnderGdkTraps, OnlyErrorsAboutWhatVanishedAreDropped) {
