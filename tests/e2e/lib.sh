@@ -538,3 +538,10 @@ wait_for_exit() {
   done
   fail "the program did not end within ${1:-10}s"
 }
+
+# startups: how many copies of the program have started up (logged the web view's version).
+startups() {
+  local count
+  count=$(count_log "startup: webview2=")
+  echo "${count:-0}"
+}

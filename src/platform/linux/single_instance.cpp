@@ -3,20 +3,26 @@
 //
 // Every copy of a session contends for names in the abstract namespace (the user id and the
 // session), which live in no folder and end with their process. Another user can bind those names
-// first, so both sides check the peer's user id: a copy skips a name held by someone else, and
-// when others hold every name it runs without a guard (a second pet is a lesser harm than none).
+// first, so a copy looks at every name before it binds one: a copy of ours on any of them is
+// signalled and this copy ends; else it takes the first name nobody holds, and when others hold
+// every name it runs without a guard (a second pet is a lesser harm than none). A name that
+// refuses connections (bound, not listening yet) or has a full queue is looked up in the kernel's
+// socket table, which says whose it is.
+//
+// Copies of one user take the guard one at a time, under a lock file that no other user can
+// create or open: in the private runtime folder, else in the user's cache folder. So no copy of
+// ours is ever met between bind and listen, and two copies never pick their names from different
+// views of which names are free.
 //
 // Where the user has a private runtime folder (XDG_RUNTIME_DIR: a folder of the user's own, mode
 // 0700, not a link) the guard is also a socket file there, which no other user can create, hold or
 // remove. The copy that binds it still contends for the abstract names: whether the folder exists
 // and is private can change while a copy runs (the desktop's libraries create a missing one), so
 // copies of one session may see it differently, and the names are what all of them share. A
-// socket file left by a run that ended refuses connections and is replaced; a lock file beside it
-// keeps two copies that start together from both taking it for stale.
+// socket file left by a run that ended refuses connections and is replaced under the lock.
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,17 +30,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/identity.h"
+#include "platform/linux/abstract_socket_owners.h"
+#include "platform/linux/accepting_event.h"
 #include "platform/linux/fd.h"
 
 namespace nibblet::platform {
@@ -42,6 +53,8 @@ namespace {
 
 constexpr const char* kGuardName = NIBBLET_APP_ID ".startup-guard";
 constexpr int kBacklog = 16;
+// How long a copy of ours that is bound and not listening yet, or flooded, is given to answer.
+constexpr auto kBusyCopyPatience = std::chrono::seconds(2);
 
 std::string env_or_empty(const char* name) {
   const char* value = std::getenv(name);
@@ -100,53 +113,6 @@ std::optional<uid_t> peer_uid(int fd) {
   return credentials.uid;
 }
 
-// The first copy's listening sockets (non-blocking): the socket file, an abstract name, or both.
-class SocketEvent final : public OpenSettingsEvent {
- public:
-  explicit SocketEvent(std::vector<int> fds) : fds_(std::move(fds)) {}
-  ~SocketEvent() override {
-    for (int fd : fds_) close(fd);
-  }
-
-  bool wait() override {
-    std::vector<pollfd> listening;
-    for (int fd : fds_) listening.push_back({fd, POLLIN, 0});
-    for (;;) {
-      if (poll(listening.data(), listening.size(), -1) < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      // Every signal given so far collapses into this one wake-up.
-      bool signalled = false;
-      for (int fd : fds_) {
-        const std::optional<bool> own = take_waiting(fd);
-        if (!own) return false;
-        signalled = signalled || *own;
-      }
-      if (signalled) return true;  // another user's connection is no signal
-    }
-  }
-
- private:
-  // Accepts and closes every connection waiting at `fd`: whether one came from this user, or
-  // nothing when accepting failed.
-  static std::optional<bool> take_waiting(int fd) {
-    bool own = false;
-    for (;;) {
-      const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return own;
-        return std::nullopt;
-      }
-      own = peer_uid(connection) == getuid() || own;
-      close(connection);
-    }
-  }
-
-  std::vector<int> fds_;
-};
-
 // A listening socket bound at the address, or -1 with the errno of the failure in `error`.
 int listen_at(const SocketAddress& address, int& error) {
   Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -158,29 +124,29 @@ int listen_at(const SocketAddress& address, int& error) {
   return -1;
 }
 
-// Who answers at a bound address.
-enum class Holder {
+// What a connection to an address answers.
+enum class Answer {
   kThisUser,     // a copy of ours, which the connection has just signalled
-  kSomeoneElse,  // another user's socket, or one that cannot be reached
+  kSomeoneElse,  // another user's listener, or one that cannot be reached
   kQueueFull,    // a listener whose queue is full: who it is cannot be learnt
-  kNobody,       // nothing listens: a socket left by a run that ended
+  kRefused,      // nothing listens: nothing is bound, or it is bound and not listening (yet)
 };
 
-Holder holder_at(const SocketAddress& address) {
+Answer connect_to(const SocketAddress& address) {
   Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.ok()) return Holder::kSomeoneElse;
+  if (!fd.ok()) return Answer::kSomeoneElse;
   if (connect(fd.get(), address.get(), address.length) == 0) {
-    return peer_uid(fd.get()) == getuid() ? Holder::kThisUser : Holder::kSomeoneElse;
+    return peer_uid(fd.get()) == getuid() ? Answer::kThisUser : Answer::kSomeoneElse;
   }
-  if (errno == EAGAIN) return Holder::kQueueFull;
-  if (errno == ECONNREFUSED) return Holder::kNobody;
-  return Holder::kSomeoneElse;
+  if (errno == EAGAIN) return Answer::kQueueFull;
+  if (errno == ECONNREFUSED) return Answer::kRefused;
+  return Answer::kSomeoneElse;
 }
 
 GuardOutcome first_copy(std::vector<int> listening_fds) {
   GuardOutcome outcome;
   // Held until the process ends.
-  outcome.event = std::make_unique<SocketEvent>(std::move(listening_fds));
+  outcome.event = std::make_unique<AcceptingEvent>(std::move(listening_fds));
   return outcome;
 }
 
@@ -190,29 +156,115 @@ GuardOutcome second_copy() {
   return outcome;
 }
 
+// Who holds an abstract name.
+enum class NameHolder { kThisUser, kSomeoneElse, kNobody };
+
+// The start of every abstract name of this user's session; the attempt's number follows.
+std::string socket_name_prefix() {
+  return std::string(kGuardName) + "-" + std::to_string(getuid()) + "-" + session_key() + "-";
+}
+
+// The owners of the names as the kernel's socket table has them; nothing when it cannot be read.
+using NameOwners = std::optional<std::map<std::string, uid_t>>;
+
+// Who holds name `attempt`; a copy of ours has been signalled when it could be. A name that does
+// not answer is looked up in `owners`: a copy of ours there is flooded, or between bind and listen
+// (one that saw a runtime folder, and so took another lock); it is tried again for a while, and
+// holds the name whether or not it answers. Without the table a full queue counts as someone
+// else's, and a refusing name as free (binding it tells).
+NameHolder holder_of_name(int attempt, const NameOwners& owners) {
+  const std::string name = single_instance_socket_name(attempt);
+  const SocketAddress address = SocketAddress::abstract(name);
+  const Answer answer = connect_to(address);
+  if (answer == Answer::kThisUser) return NameHolder::kThisUser;
+  if (answer == Answer::kSomeoneElse) return NameHolder::kSomeoneElse;
+  const auto found = owners ? owners->find(name) : std::map<std::string, uid_t>::const_iterator{};
+  if (!owners || found == owners->end()) {
+    return answer == Answer::kRefused ? NameHolder::kNobody : NameHolder::kSomeoneElse;
+  }
+  if (found->second != getuid()) return NameHolder::kSomeoneElse;
+  const auto give_up = std::chrono::steady_clock::now() + kBusyCopyPatience;
+  while (std::chrono::steady_clock::now() < give_up && connect_to(address) != Answer::kThisUser) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return NameHolder::kThisUser;
+}
+
 // What contending for the abstract names came to.
 struct NameClaim {
   enum Kind {
     kBound,          // `fd` listens on the first free name
-    kThisUserHolds,  // a copy of ours holds a name, and the connection has just signalled it
+    kThisUserHolds,  // a copy of ours holds a name, and has been signalled
     kOthersHoldAll,  // other users hold every name
     kNoSockets,      // sockets cannot be made at all
   } kind;
   int fd = -1;
 };
 
-// Walks the names in one order, the same for every copy, so that of copies starting together
-// exactly one binds the first name not held by another user and the others find it.
+// Looks at every name before it binds one, so that a copy of ours is found on whichever name it
+// took (a name held by another user when it started may be free by now). A free name taken by
+// the time it is bound is looked at again: another user's is skipped.
 NameClaim claim_abstract_name() {
+  const NameOwners owners = abstract_socket_owners(socket_name_prefix());
+  std::vector<int> free_names;
   for (int attempt = 0; attempt < kSingleInstanceNameAttempts; ++attempt) {
-    const SocketAddress address = SocketAddress::abstract(single_instance_socket_name(attempt));
+    const NameHolder holder = holder_of_name(attempt, owners);
+    if (holder == NameHolder::kThisUser) return {NameClaim::kThisUserHolds};
+    if (holder == NameHolder::kNobody) free_names.push_back(attempt);
+  }
+  for (int attempt : free_names) {
     int error = 0;
-    if (const int fd = listen_at(address, error); fd >= 0) return {NameClaim::kBound, fd};
+    const int fd = listen_at(SocketAddress::abstract(single_instance_socket_name(attempt)), error);
+    if (fd >= 0) return {NameClaim::kBound, fd};
     if (error != EADDRINUSE) return {NameClaim::kNoSockets};
-    // A full queue proves nothing here: another user can keep one full.
-    if (holder_at(address) == Holder::kThisUser) return {NameClaim::kThisUserHolds};
+    const NameOwners owners_now = abstract_socket_owners(socket_name_prefix());
+    if (holder_of_name(attempt, owners_now) == NameHolder::kThisUser) {
+      return {NameClaim::kThisUserHolds};
+    }
   }
   return {NameClaim::kOthersHoldAll};
+}
+
+// A folder open for the lock file: no other user may write in it, so none can make or replace
+// the file.
+bool only_this_user_writes(int folder_fd) {
+  struct stat info {};
+  return fstat(folder_fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Takes the lock file `name` in the folder and holds it until the descriptor closes; -1 when it
+// cannot be taken.
+int lock_file_in(int folder_fd, const std::string& name) {
+  Fd lock(openat(folder_fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                 0600));
+  if (!lock.ok()) return -1;
+  struct stat info {};
+  // Another user who could open it could also hold it.
+  if (fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 077) != 0) {
+    return -1;
+  }
+  while (flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return -1;
+  }
+  return lock.release();
+}
+
+// The lock of copies that see no private runtime folder, in the user's cache folder
+// ($XDG_CACHE_HOME when absolute, else ~/.cache, made as GLib makes it); -1 when there is none
+// that only this user can write.
+int lock_in_cache_folder() {
+  std::string path = env_or_empty("XDG_CACHE_HOME");
+  if (path.empty() || path.front() != '/') {
+    const std::string home = env_or_empty("HOME");
+    if (home.empty() || home.front() != '/') return -1;
+    path = home + "/.cache";
+  }
+  mkdir(path.c_str(), 0700);
+  const Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.ok() || !only_this_user_writes(folder.get())) return -1;
+  return lock_file_in(folder.get(), std::string(kGuardName) + ".lock");
 }
 
 // The user's private runtime folder, open; nothing when XDG_RUNTIME_DIR names none.
@@ -257,12 +309,8 @@ std::optional<GuardOutcome> guard_in_runtime_folder() {
 
   // Held while the socket is checked, replaced and bound, so that of two copies starting
   // together only one finds a left socket and replaces it; the other then finds it listening.
-  const Fd lock(openat(folder.get(), (name + ".lock").c_str(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  const Fd lock(lock_file_in(folder.get(), name + ".lock"));
   if (!lock.ok()) return std::nullopt;
-  while (flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return std::nullopt;
-  }
 
   const SocketAddress address = SocketAddress::in_folder(folder.get(), name);
   for (bool replaced = false;; replaced = true) {
@@ -271,20 +319,22 @@ std::optional<GuardOutcome> guard_in_runtime_folder() {
       return first_or_second_with_socket_file(Fd(fd), folder.get(), name);
     }
     if (error != EADDRINUSE) return std::nullopt;
-    switch (holder_at(address)) {
-      case Holder::kThisUser:
-      case Holder::kQueueFull:  // only this user can listen in the folder
+    switch (connect_to(address)) {
+      case Answer::kThisUser:
+      case Answer::kQueueFull:  // only this user can listen in the folder
         return second_copy();
-      case Holder::kNobody:
+      case Answer::kRefused:  // a socket left by a run that ended
         if (replaced || unlinkat(folder.get(), name.c_str(), 0) != 0) return std::nullopt;
         continue;
-      case Holder::kSomeoneElse:
+      case Answer::kSomeoneElse:
         return std::nullopt;
     }
   }
 }
 
 GuardOutcome guard_by_abstract_names() {
+  // Without it copies still find each other, as long as no other user's name comes or goes.
+  const Fd lock(lock_in_cache_folder());
   const NameClaim claim = claim_abstract_name();
   switch (claim.kind) {
     case NameClaim::kBound:
@@ -305,10 +355,7 @@ GuardOutcome guard_by_abstract_names() {
 }  // namespace
 
 std::string single_instance_socket_name(int attempt) {
-  char name[96];
-  std::snprintf(name, sizeof name, "%s-%u-%s-%d", kGuardName, static_cast<unsigned>(getuid()),
-                session_key().c_str(), attempt);
-  return name;
+  return socket_name_prefix() + std::to_string(attempt);
 }
 
 GuardOutcome take_single_instance_guard() {

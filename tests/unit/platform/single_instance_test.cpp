@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,10 @@ class SingleInstanceGuard : public ::testing::Test {
     // A private runtime folder, as the session manager makes it.
     std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+    // Where copies without a runtime folder keep their lock: this test's own.
+    std::filesystem::create_directories(folder_ / "cache");
+    std::filesystem::permissions(folder_ / "cache", std::filesystem::perms::owner_all);
+    setenv("XDG_CACHE_HOME", (folder_ / "cache").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -425,3 +430,97 @@ INSTANTIATE_TEST_SUITE_P(
                         std::filesystem::perms::group_exec),
             false}),
     [](const ::testing::TestParamInfo<NamesHeld>& info) { return info.param.name; });
+
+// Copies started together without a runtime folder: however many, exactly one runs, though the
+// first one answers nobody until it has built its windows.
+TEST_F(SingleInstanceGuard, ManyCopiesStartedTogetherWithoutARuntimeFolderLetOneRun) {
+  use_no_runtime_folder();
+  for (const int copies : {24, 40}) {
+    const std::string kinds = guard_in_copies_started_together(copies, [] {});
+    ASSERT_EQ(kinds.size(), static_cast<size_t>(copies));
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'F'), 1) << copies << " copies: " << kinds;
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 'S'), copies - 1)
+        << copies << " copies: " << kinds;
+  }
+}
+
+// A process of ours that has bound name 0 and does not listen (a copy between bind and listen):
+// a later copy must not take it for free and run beside it.
+TEST_F(SingleInstanceGuard, ACopyBoundButNotListeningYetIsNotPassedBy) {
+  use_no_runtime_folder();
+  int bound[2];
+  ASSERT_EQ(pipe(bound), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const std::string name = nibblet::platform::single_instance_socket_name(0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const char ok = 1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0 ||
+        write(bound[1], &ok, 1) != 1) {
+      _exit(1);
+    }
+    for (;;) pause();
+  }
+  close(bound[1]);
+  char ok = 0;
+  ASSERT_EQ(read(bound[0], &ok, 1), 1);
+  close(bound[0]);
+  EXPECT_EQ(guard_in_child(), 7);
+  end(holder);
+}
+
+// Another user floods the first copy's name with connections, so that its queue is full most of
+// the time. A later copy must still find the first copy rather than take the next name, and the
+// first copy answers as soon as the flood stops.
+TEST_F(SingleInstanceGuard, AFloodOfAnotherUsersConnectionsLetsOnlyOneCopyRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  use_no_runtime_folder();
+  auto first = nibblet::platform::take_single_instance_guard();
+  ASSERT_NE(first.event, nullptr);
+  const std::string name = nibblet::platform::single_instance_socket_name(0);
+  int flooding[2];
+  ASSERT_EQ(pipe(flooding), 0);
+  const pid_t flooder = fork();
+  if (flooder == 0) {
+    if (setuid(kNobody) != 0) _exit(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    for (long attempt = 0;; ++attempt) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+      close(fd);  // the connection stays queued until it is accepted
+      const char ok = 1;
+      if (attempt == 1000 && write(flooding[1], &ok, 1) != 1) _exit(1);
+    }
+  }
+  close(flooding[1]);
+  char ok = 0;
+  ASSERT_EQ(read(flooding[0], &ok, 1), 1);
+  close(flooding[0]);
+  const int kind = guard_in_child();
+  end(flooder);
+  ASSERT_EQ(kind, 7);
+  ASSERT_EQ(guard_in_child(), 7);
+  EXPECT_TRUE(first.event->wait());
+}
+
+// Another user holds name 0 while the first copy starts (which takes name 1) and lets it go: the
+// next copy must find the first copy on name 1, not take name 0 as a new first.
+TEST_F(SingleInstanceGuard, ANameReleasedByAnotherUserIsNoNewFirst) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  use_no_runtime_folder();
+  std::optional<Squatter> squatter(std::in_place,
+                                   std::vector{nibblet::platform::single_instance_socket_name(0)});
+  ASSERT_GT(squatter->pid, 0);
+  auto first = nibblet::platform::take_single_instance_guard();
+  ASSERT_NE(first.event, nullptr);
+  squatter.reset();
+  ASSERT_EQ(guard_in_child(), 7);
+  EXPECT_TRUE(first.event->wait());
+}
