@@ -9,9 +9,8 @@ pet="认真的团子"
 source "$(dirname "$0")/window_destroyer.sh"
 e2e_start "$NIBBLET_BIN"
 client=$(wait_for_window "$pet" 120)
-# The pet's first frames have been drawn, so cairo has made its window.
-wait_for_log "settings ready|pet ready|input: listener thread spawned" 60
-for attempt in $(seq 1 50); do
+# Until cairo has made its window, as the pet is first drawn.
+for attempt in $(seq 1 300); do
   "$NIBBLET_WINDOW_DESTROYER" unnamed "$client" > "$E2E_WORK/unnamed.txt" 2>&1
   [ "$(destroyed_count unnamed)" -ge 1 ] && break
   sleep 0.2

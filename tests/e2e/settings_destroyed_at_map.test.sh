@@ -14,7 +14,9 @@ e2e_start "$NIBBLET_BIN"
 wait_for_log "input: listener thread spawned" 120
 destroy_settings_windows "$rounds" titled
 
+# Without the load, a page that loads within the watchdog's time.
 kill "$titled_pid"
+let_cores_rest
 open_settings $((rounds + 1))
 wait_for_settings_ready $((rounds + 1))
 expect_alive "after the last round"

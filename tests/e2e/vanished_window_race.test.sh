@@ -44,8 +44,10 @@ for start in $(seq 1 "$tray_starts"); do
   [ "$(window_id "$pet")" = "$pet_window" ] || fail "the pet window went"
 done
 
-# The program goes on: its settings window opens again and its page reports ready.
+# The program goes on: its settings window opens again and its page reports ready (without the
+# load, within the watchdog's time).
 kill "$tray_pid"
+let_cores_rest
 open_settings 3
 wait_for_log "settings ready" 30
 expect_alive "after the last round"

@@ -3,15 +3,21 @@
 
 # The busy loops and the destroyers outlive each program run (e2e_stop forgets E2E_PIDS).
 E2E_HELPERS=()
-trap 'kill "${E2E_HELPERS[@]}" 2>/dev/null || true; e2e_cleanup' EXIT
+E2E_BUSY=()
+trap 'kill "${E2E_HELPERS[@]}" "${E2E_BUSY[@]}" 2>/dev/null || true; e2e_cleanup' EXIT
 
-# keep_cores_busy: one busy loop per core until the test ends.
+# keep_cores_busy: one busy loop per core until let_cores_rest or the end of the test.
 keep_cores_busy() {
   local i
   for i in $(seq 1 "$(nproc)"); do
     ( while :; do :; done ) &
-    E2E_HELPERS+=("$!")
+    E2E_BUSY+=("$!")
   done
+}
+
+let_cores_rest() {
+  kill "${E2E_BUSY[@]}" 2>/dev/null || true
+  E2E_BUSY=()
 }
 
 # start_destroyer NAME ARGS...: runs window_destroyer in the background until it listens; its pid
