@@ -25,7 +25,7 @@ for i in $(seq 1 300); do
   sleep 0.1
 done
 wait_for_settings_ready 1
-shown=$(visible_window_id "$title" 30)
+shown=$(wait_for_window "$title" 30 --onlyvisible)
 sleep 1
 expect_alive "settings opened after cairo's window was destroyed"
 [ "$(window_id "$title")" = "$shown" ] || fail "the settings window did not stay"

@@ -71,18 +71,6 @@ open_settings() {
   fail "settings window $want was not created"
 }
 
-# visible_window_id TITLE SECONDS: the id of a shown window with this title; a search that dies on
-# a window vanishing under it is tried again.
-visible_window_id() {
-  local i id
-  for i in $(seq 1 $((${2:-10} * 10))); do
-    id=$({ xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  fail "no shown window titled '$1' within ${2:-10}s"
-}
-
 # destroy_settings_windows N DESTROYER: asks for N settings windows, one after the other, each
 # destroyed by DESTROYER (titled) as it is mapped; the program lives on after each.
 destroy_settings_windows() {
