@@ -14,6 +14,9 @@ namespace {
 // How many connections one look takes from a socket before the others get their turn, so that a
 // flood at one name neither starves the rest nor keeps wait() out for long.
 constexpr int kConnectionsPerLook = 64;
+// The pause after a look that found only other users' connections: a flood of them then costs
+// little CPU. A later copy of ours that meets the full queue meanwhile still learns whose it is.
+constexpr int kPauseAfterStrangersMs = 50;
 
 bool from_this_user(int connection) {
   ucred credentials{};
@@ -67,12 +70,15 @@ void AcceptingEvent::accept_until_stopped() {
       break;
     }
     if (watched[0].revents != 0) return;
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const std::optional<bool> own = take_waiting();
     if (!own) break;
     if (*own) {
       pending_ = true;
       changed_.notify_all();
+    } else {
+      lock.unlock();
+      if (poll(watched.data(), 1, kPauseAfterStrangersMs) > 0) return;  // stopped
     }
   }
   const std::lock_guard lock(mutex_);

@@ -167,6 +167,13 @@ std::string socket_name_prefix() {
 // The owners of the names as the kernel's socket table has them; nothing when it cannot be read.
 using NameOwners = std::optional<std::map<std::string, uid_t>>;
 
+std::optional<uid_t> owner_in(const NameOwners& owners, const std::string& name) {
+  if (!owners) return std::nullopt;
+  const auto found = owners->find(name);
+  if (found == owners->end()) return std::nullopt;
+  return found->second;
+}
+
 // Who holds name `attempt`; a copy of ours has been signalled when it could be. A name that does
 // not answer is looked up in `owners`: a copy of ours there is flooded, or between bind and listen
 // (one that saw a runtime folder, and so took another lock); it is tried again for a while, and
@@ -178,11 +185,9 @@ NameHolder holder_of_name(int attempt, const NameOwners& owners) {
   const Answer answer = connect_to(address);
   if (answer == Answer::kThisUser) return NameHolder::kThisUser;
   if (answer == Answer::kSomeoneElse) return NameHolder::kSomeoneElse;
-  const auto found = owners ? owners->find(name) : std::map<std::string, uid_t>::const_iterator{};
-  if (!owners || found == owners->end()) {
-    return answer == Answer::kRefused ? NameHolder::kNobody : NameHolder::kSomeoneElse;
-  }
-  if (found->second != getuid()) return NameHolder::kSomeoneElse;
+  const std::optional<uid_t> owner = owner_in(owners, name);
+  if (!owner) return answer == Answer::kRefused ? NameHolder::kNobody : NameHolder::kSomeoneElse;
+  if (*owner != getuid()) return NameHolder::kSomeoneElse;
   const auto give_up = std::chrono::steady_clock::now() + kBusyCopyPatience;
   while (std::chrono::steady_clock::now() < give_up && connect_to(address) != Answer::kThisUser) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
