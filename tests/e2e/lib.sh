@@ -197,9 +197,12 @@ search_windows() {
 # window_id TITLE [OPTIONS...]: the id of the program's window with this title (first match),
 # nothing when there is none; OPTIONS go to xdotool search (e.g. --onlyvisible).
 window_id() {
-  local title=$1
+  local title=$1 ids
   shift
-  search_windows "$@" --name "^$title\$" | head -n 1
+  # Not a pipe into head: under pipefail a search that is still writing when head has its line
+  # ends with SIGPIPE.
+  ids=$(search_windows "$@" --name "^$title\$")
+  echo "${ids%%$'\n'*}"
 }
 
 # wait_for_window TITLE SECONDS [OPTIONS...]: waits until a window has this title and prints its
