@@ -115,7 +115,11 @@ TEST(Windows, ThePetWindowIsSeeThroughWhileACompositingManagerRuns) {
       << view_look(*window);
   kill(compositor, SIGTERM);
   waitpid(compositor, nullptr, 0);
-  EXPECT_TRUE(eventually([&] { return view_look(*window) == opaque; }, 10s)) << view_look(*window);
+  // The background turns opaque at once; WebKit's composited path stays until the page's web
+  // process ends, since leaving it under a running page crashes that process at its next resize.
+  const Json opaque_still_composited{{"background_alpha", 1.0}, {"composited", true}};
+  EXPECT_TRUE(eventually([&] { return view_look(*window) == opaque_still_composited; }, 10s))
+      << view_look(*window);
 }
 
 TEST(Windows, RequestsFromAnotherThreadKeepTheirOrder) {
