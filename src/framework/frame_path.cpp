@@ -44,20 +44,19 @@ std::optional<std::string> real_path_of(int fd) {
 
 // Why the web extension folder's parent `path` (open as `fd`) could let another user change what
 // lies below it; nothing when only root or the user can. A sticky folder that others may write
-// to (like /tmp) is safe for a child of root's or the user's: none but they can rename it.
-std::optional<std::string> unsafe_parent(int fd, const std::string& path, int child_fd) {
+// to (like /tmp) is safe: none but root and the owner of the next folder on the way, whose own
+// check requires root or the user, can rename that one.
+std::optional<std::string> unsafe_parent(int fd, const std::string& path) {
   struct stat info {};
-  if (fstat(fd, &info) != 0) return "the web extension folder's parent " + path + " cannot be read";
   const std::string what = "the web extension folder's parent " + path;
+  if (fstat(fd, &info) != 0) return what + " cannot be read";
   if (info.st_uid != 0 && info.st_uid != geteuid()) {
     return what + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
   }
-  if (!(info.st_mode & (S_IWGRP | S_IWOTH))) return std::nullopt;
-  struct stat child {};
-  const bool child_trusted =
-      fstat(child_fd, &child) == 0 && (child.st_uid == 0 || child.st_uid == geteuid());
-  if ((info.st_mode & S_ISVTX) && child_trusted) return std::nullopt;
-  return what + " is writable by its group or by others";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX)) {
+    return what + " is writable by its group or by others";
+  }
+  return std::nullopt;
 }
 
 // Opens `dir` (an absolute path without links) folder by folder from /, each without following a
@@ -68,33 +67,39 @@ std::variant<int, std::string> open_through_safe_parents(const std::string& dir)
   const std::string cannot_open = "the web extension folder " + dir + " cannot be opened";
   const std::filesystem::path path(dir);
   if (!path.is_absolute()) return cannot_open;
-  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: a parent the user may pass through but not list is checked all the same.
+  int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return cannot_open;
   std::filesystem::path reached = "/";
   for (const std::filesystem::path& part : path.relative_path()) {
     if (part.empty()) continue;  // a trailing slash
-    if (part == "." || part == "..") {
-      close(fd);
-      return cannot_open;
-    }
-    const int child = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    std::optional<std::string> unsafe;
+    const int child = part == "." || part == ".."
+                          ? -1
+                          : openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child < 0) {
-      close(fd);
-      return errno == ELOOP || errno == ENOTDIR
-                 ? "the web extension folder " + dir +
-                       " is reached through a link: " + (reached / part).string()
-                 : cannot_open;
+      struct stat link {};
+      const bool is_link =
+          fstatat(fd, part.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+      unsafe = is_link ? "the web extension folder " + dir +
+                             " is reached through a link: " + (reached / part).string()
+                       : cannot_open;
+    } else {
+      unsafe = unsafe_parent(fd, reached.string());
     }
-    std::optional<std::string> unsafe = unsafe_parent(fd, reached.string(), child);
     close(fd);
     fd = child;
     if (unsafe) {
-      close(fd);
+      if (fd >= 0) close(fd);
       return *unsafe;
     }
     reached /= part;
   }
-  return fd;
+  // The folder itself, opened for its listing.
+  const int listable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(fd);
+  if (listable < 0) return cannot_open;
+  return listable;
 }
 
 // unsafe_extension_dir() on an open folder, which it closes: everything is checked through the
