@@ -55,28 +55,12 @@ const steps = {
   },
   // Waits for the next key press before the steps after it run.
   wait_key() { return new Promise((resolve) => { keyWaiters.push(resolve); }); },
-  // The settings window's watchdog leaves a probe that reported ready alone.
-  async largest_scale() {
-    await hostBridge.invoke('settings_ready', {});
-    await hostBridge.invoke('set_config', { patch: { scale: 2 } });
-    await log('largest_scale done');
-  },
-  async half_opacity() {
-    await hostBridge.invoke('set_config', { patch: { opacity: 0.5 } });
-    await log('half_opacity done');
-  },
 
 };
-// The settings window's probe has no address of its own to carry steps: these keys, pressed
-// anywhere, run them in it.
-const keyedSteps = name === 'settings' ? { F9: 'largest_scale', F10: 'half_opacity' } : {};
 for (const event of events) {
   await hostBridge.listen(event, (e) => {
     log(`${event} ${JSON.stringify(e.payload)}`);
-    if (event !== 'pet://key') return;
-    keyWaiters.splice(0).forEach((resolve) => resolve());
-    const keyed = keyedSteps[e.payload && e.payload.key];
-    if (keyed) steps[keyed]().catch((err) => log(`step ${keyed} failed: ${err}`));
+    if (event === 'pet://key') keyWaiters.splice(0).forEach((resolve) => resolve());
   });
 }
 await log('listening');
