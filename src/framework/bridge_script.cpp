@@ -20,9 +20,10 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
   const token = '@TOKEN@';
   const post = channel.postMessage.bind(channel);
   // The web process's frame channel, for a window that offers it. A window that offers it hears
-  // when the web process has no extension to take the frames (it then stays on its own path).
+  // whether the web process has an extension to take the frames (without, it stays on its own
+  // path): either way, the page has come up in that web process.
   const frameSink = handlers.@FRAMES@ && typeof window.@SINK@ === 'function' ? window.@SINK@ : null;
-  if (handlers.@FRAMES@ && !frameSink && window === window.top) handlers.@FRAMES@.postMessage('absent');
+  if (handlers.@FRAMES@ && window === window.top) handlers.@FRAMES@.postMessage(frameSink ? 'present' : 'absent');
   const stringify = JSON.stringify;
   const parse = JSON.parse;
   const text = (e) => String(e && e.message !== undefined ? e.message : e);

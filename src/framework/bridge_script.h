@@ -8,8 +8,8 @@
 namespace nibblet::framework {
 
 inline constexpr const char* kBridgeHandlerName = "nibbletBridge";
-// Registered by a window that may paint its page's frames itself; the bridge posts "absent" to it
-// when the web process has no frames extension.
+// Registered by a window that may paint its page's frames itself; the bridge posts "present" or
+// "absent" to it as its page comes up: whether the web process has the frames extension.
 inline constexpr const char* kFrameHandlerName = "nibbletFrame";
 // The web process extension's function that takes a frame (web_process/frames_extension.cpp).
 inline constexpr const char* kFrameSinkFunction = "__nibblet_frames__";

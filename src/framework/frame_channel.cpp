@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -82,8 +83,12 @@ size_t FrameChannelEnd::capacity() const {
 }
 
 std::optional<FrameChannelWriter> FrameChannelWriter::create(size_t capacity) {
+  if (capacity > kFrameChannelMaxCapacity) {
+    errno = EFBIG;
+    return std::nullopt;
+  }
   int memory_fd = memfd_create("nibblet-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  int wake_fd = memory_fd >= 0 ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
   const size_t size = sizeof(Header) + capacity;
   void* mapping = MAP_FAILED;
   if (memory_fd >= 0 && wake_fd >= 0 && ftruncate(memory_fd, static_cast<off_t>(size)) == 0) {
@@ -92,8 +97,10 @@ std::optional<FrameChannelWriter> FrameChannelWriter::create(size_t capacity) {
     mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, memory_fd, 0);
   }
   if (mapping == MAP_FAILED) {
+    const int error = errno;
     close_fd(memory_fd);
     close_fd(wake_fd);
+    errno = error;
     return std::nullopt;
   }
   auto* head = static_cast<Header*>(mapping);
@@ -124,6 +131,11 @@ bool FrameChannelWriter::write(int width, int height, const uint8_t* rgba, size_
   return ::write(wake_fd_, &one, sizeof one) == sizeof one;
 }
 
+bool FrameChannelWriter::fits(int width, int height) const {
+  return width > 0 && height > 0 &&
+         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 <= capacity();
+}
+
 bool FrameChannelWriter::shown() const {
   return std::atomic_ref<uint32_t>(header()->shown).load(std::memory_order_acquire) == 1;
 }
@@ -134,7 +146,7 @@ std::optional<FrameChannelReader> FrameChannelReader::attach(int memory_fd, int 
   size_t size = 0;
   if (memory_fd >= 0 && is_nonblocking_eventfd(wake_fd) && fstat(memory_fd, &info) == 0 &&
       info.st_size >= static_cast<off_t>(sizeof(Header)) &&
-      static_cast<uint64_t>(info.st_size) <= sizeof(Header) + kFrameChannelCapacity &&
+      static_cast<uint64_t>(info.st_size) <= sizeof(Header) + kFrameChannelMaxCapacity &&
       (fcntl(memory_fd, F_GET_SEALS) & F_SEAL_SHRINK)) {
     size = static_cast<size_t>(info.st_size);
     // Writable for the one word the reader writes (Header::shown).

@@ -19,11 +19,18 @@
 namespace nibblet::framework {
 
 // The user message that hands the channel's two descriptors (memory, wake-up) to the program.
+// A page's frames that outgrow its channel go through a larger one, handed over the same way.
 inline constexpr const char* kFrameChannelMessage = "nibblet-frames";
+// The user message that says the page's channel could not be made (its parameter: the error
+// number, an int32); the page's frames then stay on the web view's path.
+inline constexpr const char* kFrameChannelFailedMessage = "nibblet-frames-failed";
 
 // Room for frames of up to 2048 × 2048 pixels: a pet of 680 logical pixels at a scale factor of
 // 3. The memory is only committed where frames are written.
 inline constexpr size_t kFrameChannelCapacity = size_t{2048} * 2048 * 4;
+// The largest channel, for frames of up to 8192 × 8192 pixels (the largest the window paints,
+// kMaxFrameSide): a pet of 680 logical pixels at a scale factor of 4 is 2720 pixels wide.
+inline constexpr size_t kFrameChannelMaxCapacity = size_t{8192} * 8192 * 4;
 
 // Closes its descriptors and unmaps its memory.
 class FrameChannelEnd {
@@ -52,8 +59,12 @@ class FrameChannelEnd {
 // The web process's end: it makes the channel.
 class FrameChannelWriter : public FrameChannelEnd {
  public:
-  // A new channel for frames of up to `capacity` bytes; nothing when the system refuses one.
+  // A new channel for frames of up to `capacity` bytes (at most kFrameChannelMaxCapacity); nothing
+  // when the system refuses one (errno says why).
   static std::optional<FrameChannelWriter> create(size_t capacity = kFrameChannelCapacity);
+
+  // Whether a frame of width × height pixels fits.
+  bool fits(int width, int height) const;
 
   // Writes a frame of width × height RGBA pixels (straight alpha) and wakes the reader. False for a
   // frame whose size does not agree or does not fit.

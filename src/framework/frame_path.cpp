@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 namespace nibblet::framework {
@@ -38,6 +40,66 @@ std::optional<std::string> real_path_of(int fd) {
       std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
   if (error) return std::nullopt;
   return path.string();
+}
+
+// Why the web extension folder's parent `path` (open as `fd`) could let another user change what
+// lies below it; nothing when only root or the user can. A sticky folder that others may write
+// to (like /tmp) is safe: none but root and the owner of the next folder on the way, whose own
+// check requires root or the user, can rename that one.
+std::optional<std::string> unsafe_parent(int fd, const std::string& path) {
+  struct stat info {};
+  const std::string what = "the web extension folder's parent " + path;
+  if (fstat(fd, &info) != 0) return what + " cannot be read";
+  if (info.st_uid != 0 && info.st_uid != geteuid()) {
+    return what + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX)) {
+    return what + " is writable by its group or by others";
+  }
+  return std::nullopt;
+}
+
+// Opens `dir` (an absolute path without links) folder by folder from /, each without following a
+// link, and checks every parent on the way: the folder it opens is then one that only root or the
+// user can have put there, and only they can put another in its place later. The folder's
+// descriptor, or why there is none.
+std::variant<int, std::string> open_through_safe_parents(const std::string& dir) {
+  const std::string cannot_open = "the web extension folder " + dir + " cannot be opened";
+  const std::filesystem::path path(dir);
+  if (!path.is_absolute()) return cannot_open;
+  // O_PATH: a parent the user may pass through but not list is checked all the same.
+  int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return cannot_open;
+  std::filesystem::path reached = "/";
+  for (const std::filesystem::path& part : path.relative_path()) {
+    if (part.empty()) continue;  // a trailing slash
+    std::optional<std::string> unsafe;
+    const int child = part == "." || part == ".."
+                          ? -1
+                          : openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) {
+      struct stat link {};
+      const bool is_link =
+          fstatat(fd, part.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+      unsafe = is_link ? "the web extension folder " + dir +
+                             " is reached through a link: " + (reached / part).string()
+                       : cannot_open;
+    } else {
+      unsafe = unsafe_parent(fd, reached.string());
+    }
+    close(fd);
+    fd = child;
+    if (unsafe) {
+      if (fd >= 0) close(fd);
+      return *unsafe;
+    }
+    reached /= part;
+  }
+  // The folder itself, opened for its listing.
+  const int listable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(fd);
+  if (listable < 0) return cannot_open;
+  return listable;
 }
 
 // unsafe_extension_dir() on an open folder, which it closes: everything is checked through the
@@ -115,9 +177,9 @@ FramePathChoice choose_frame_path(const char* requested, const FramesExtension& 
 }
 
 std::optional<std::string> unsafe_extension_dir(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return "the web extension folder " + dir + " cannot be opened";
-  return unsafe_opened_extension_dir(fd, dir);
+  std::variant<int, std::string> opened = open_through_safe_parents(dir);
+  if (auto* why = std::get_if<std::string>(&opened)) return *why;
+  return unsafe_opened_extension_dir(std::get<int>(opened), dir);
 }
 
 FramesExtension find_frames_extension_dir() {
@@ -137,11 +199,11 @@ FramesExtension find_frames_extension_dir() {
     // WebKit gets the checked folder by its real path, so that no link on the way can lead it
     // elsewhere afterwards.
     const std::optional<std::string> real = real_path_of(fd);
+    close(fd);
     if (!real) {
-      close(fd);
       return {std::nullopt, "its web extension folder " + candidate.string() + " cannot be opened"};
     }
-    if (auto unsafe = unsafe_opened_extension_dir(fd, *real)) return {std::nullopt, *unsafe};
+    if (auto unsafe = unsafe_extension_dir(*real)) return {std::nullopt, *unsafe};
     return {*real, ""};
   }
   return {std::nullopt, "its web extension is missing"};

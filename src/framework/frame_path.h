@@ -1,12 +1,14 @@
-// How the frames of a see-through window (the pet's) reach the screen, chosen once at start:
+// How the frames of a see-through window (the pet's) reach the screen, chosen at start (native falls
+// back to webview when its extension fails in the web process, web_process_restarts.h):
 //   webview  the page draws into its shown canvas and WebKit repaints the web view at every frame;
 //   native   the page draws into a canvas that is not shown and hands the pixels to the window,
 //            which paints them itself (frame_layer.h, frame_channel.h) above an unchanging page.
 // Native is the default (it measured cheaper, with and without a compositing manager);
 // NIBBLET_FRAME_PATH=webview|native picks one. Native needs the web process extension
 // (nibblet_frames, web_process/frames_extension.cpp) beside the program or where it is installed,
-// in a folder that only root or the user can change; and a window draws through the web view until
-// the extension has answered from the web process (web_window.cpp).
+// in a folder that only root or the user can change (checked before every web process starts); and
+// a window draws through the web view until the extension has answered from the web process
+// (web_window.cpp).
 #pragma once
 
 #include <optional>
@@ -37,9 +39,13 @@ struct FramePathChoice {
 // default; the native path only with a folder to load its extension from.
 FramePathChoice choose_frame_path(const char* requested, const FramesExtension& extension);
 
-// Why WebKit, which loads every library in a web extension folder, must not be given `dir`: the
-// folder or a library in it is not owned by root or this user, is writable by its group or by
-// others, or a library is not a plain file. Nothing when it may.
+// Why WebKit, which loads every library in a web extension folder, must not be given `dir` (an
+// absolute path without links): the folder or a library in it is not owned by root or this user,
+// is writable by its group or by others, or a library is not a plain file; or a folder on the way
+// from / is another user's, is a link, or is writable by its group or by others (a sticky one,
+// like /tmp, may be when the next folder is root's or the user's). Nothing when it may: then only
+// root or the user can change what the path leads to. WebKit reads the folder at every start of
+// a web process, so it is checked again before each.
 std::optional<std::string> unsafe_extension_dir(const std::string& dir);
 
 // The folder that holds the frames extension: `web-extensions` beside the running program (a

@@ -69,12 +69,14 @@ Status Runtime::initialise() {
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(web_context_);
   frame_path_ = choose_frame_path(std::getenv("NIBBLET_FRAME_PATH"), find_frames_extension_dir());
+  restarts_ = WebProcessRestarts(frame_path_.path == FramePath::kNative);
   if (frame_path_.path == FramePath::kNative) {
     // The web process's side of the frames the windows paint; it serves the program's pages only.
-    webkit_web_context_set_web_extensions_directory(web_context_,
-                                                    frame_path_.extension_dir.c_str());
+    // Its folder is given (or not) before each web process starts.
     webkit_web_context_set_web_extensions_initialization_user_data(web_context_,
                                                                    g_variant_new_string(kPageBase));
+    g_signal_connect(web_context_, "initialize-web-extensions", G_CALLBACK(on_web_process_starting),
+                     this);
   }
 
   if (context_.default_window_icon) {

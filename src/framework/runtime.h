@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "framework/gl_renderer.h"
 #include "framework/runtime_hooks.h"
 #include "framework/task_pool.h"
+#include "framework/web_process_restarts.h"
 
 namespace nibblet::framework {
 
@@ -65,6 +67,11 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   // A line for the program's log (what the framework decided about the display).
   void log(std::string_view line) const;
   void on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
+  // The shared web process's starts and ends (web_process_starts.cpp).
+  WebProcessRestarts& web_process_restarts() { return restarts_; }
+  // It ended: how long the windows wait before they reload their pages; the log says once when
+  // the frames extension is left out from now on.
+  std::chrono::milliseconds web_process_ended();
 
  private:
   Result<std::shared_ptr<WebWindow>> create_window_now(const WindowConfig& config);
@@ -73,6 +80,11 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
                      Responder& responder);
   void deliver_event(const std::string& label, const std::string& event,
                      const std::string& payload_json);
+  static void on_web_process_starting(WebKitWebContext* context, gpointer self);
+  static gboolean on_start_overdue(gpointer self);
+  // Leaves the frames extension out of later web processes; the windows that paint frames log why
+  // (the first time).
+  void leave_out_frames_extension(const std::string& why);
 
   Context context_;
   RuntimeHooks hooks_;
@@ -80,6 +92,8 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   WebKitWebContext* web_context_ = nullptr;
   AccelerationChoice acceleration_;            // set before any window, read-only afterwards
   FramePathChoice frame_path_;                 // the same
+  WebProcessRestarts restarts_{false};         // main thread only
+  guint start_watch_ = 0;                      // kStartLimit after a start with the extension
   std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 

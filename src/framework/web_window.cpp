@@ -46,6 +46,13 @@ std::optional<FrameChannelReader> attach_stolen(GUnixFDList* fds) {
   return FrameChannelReader::attach(taken[0], taken[1]);
 }
 
+// ": <the system's reason>" for the error number a failure message carries, else nothing.
+std::string frame_channel_failure_text(GVariant* parameters) {
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_INT32)) return "";
+  const int error = g_variant_get_int32(parameters);
+  return error > 0 ? std::string(": ") + g_strerror(error) : "";
+}
+
 }  // namespace
 
 WebWindow::WebWindow(Runtime& runtime, const WindowConfig& config)
@@ -119,8 +126,8 @@ void WebWindow::make_content_manager() {
   if (frame_layer_) {
     webkit_user_content_manager_register_script_message_handler(content_manager_,
                                                                 kFrameHandlerName);
-    const std::string absent = std::string("script-message-received::") + kFrameHandlerName;
-    g_signal_connect(content_manager_, absent.c_str(), G_CALLBACK(on_frames_absent), this);
+    const std::string report = std::string("script-message-received::") + kFrameHandlerName;
+    g_signal_connect(content_manager_, report.c_str(), G_CALLBACK(on_frames_report), this);
   }
 }
 
@@ -204,6 +211,7 @@ void WebWindow::size_and_show(const WindowConfig& config) {
 }
 
 void WebWindow::load(const std::string& url) {
+  page_url_ = url;
   webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -462,6 +470,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(self->view_, self);
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->stop_frame_channel();
+  if (self->reload_timer_) g_source_remove(self->reload_timer_);
+  self->reload_timer_ = 0;
   g_clear_object(&self->content_manager_);
   self->listeners_.clear();
   auto keep = std::move(self->self_);
@@ -473,6 +483,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A new document holds no subscriptions yet.
     self->listeners_.clear();
+    self->page_committed_ = true;
     return;
   }
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
@@ -515,47 +526,104 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
   return FALSE;
 }
 
-void WebWindow::on_web_process_terminated(WebKitWebView* view,
-                                          WebKitWebProcessTerminationReason reason, gpointer data) {
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  self->runtime_.log("window `" + self->label_ + "`: the web process " +
-                     (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                          ? "exceeded its memory limit"
-                          : "crashed or was killed") +
-                     ", reloading the page");
+  // The program ends a web process itself only to go on without the frames extension.
+  const bool on_purpose = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
+  if (on_purpose && !self->runtime_.web_process_restarts().ending_on_purpose()) return;
+  // Every window hears it; the first decides whether the next web process loads the extension.
+  const std::chrono::milliseconds wait = self->runtime_.web_process_ended();
+  if (!on_purpose) {
+    std::string line =
+        "window `" + self->label_ + "`: the web process " +
+        (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                            : "crashed or was killed") +
+        ", reloading the page";
+    if (wait.count() > 0) line += " in " + std::to_string(wait.count()) + " ms";
+    self->runtime_.log(line);
+  }
   // The new web process's page answers with a channel of its own; until then the web view draws.
   self->stop_frame_channel();
   self->told_frames_absent_ = false;
-  webkit_web_view_reload(view);
+  self->page_committed_ = false;
+  // Repeated ends back off: a web process that cannot come up is not started again at full speed.
+  if (self->reload_timer_) g_source_remove(self->reload_timer_);
+  self->reload_timer_ = g_timeout_add(static_cast<guint>(wait.count()), on_reload_due, self);
+}
+
+gboolean WebWindow::on_reload_due(gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->reload_timer_ = 0;
+  // A page that never came up in the web process that ended has nothing to reload: it is loaded
+  // again.
+  if (!self->page_committed_ && !self->page_url_.empty()) {
+    webkit_web_view_load_uri(self->view_, self->page_url_.c_str());
+  } else {
+    webkit_web_view_reload(self->view_);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (g_strcmp0(webkit_user_message_get_name(message), kFrameChannelMessage) != 0) return FALSE;
-  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  const char* name = webkit_user_message_get_name(message);
+  const bool failed = g_strcmp0(name, kFrameChannelFailedMessage) == 0;
+  if (!failed && g_strcmp0(name, kFrameChannelMessage) != 0) return FALSE;
   if (!self->alive() || !self->frame_layer_) return TRUE;
-  // A new web process (after a crash) brings a new channel in place of the old one.
-  self->stop_frame_channel();
+  self->runtime_.web_process_restarts().page_drew();
+  if (failed) {
+    // The extension tries no more: back to (or on) the web view's path, said once.
+    self->stop_frame_channel(
+        "the web process could not make a frame channel" +
+        frame_channel_failure_text(webkit_user_message_get_parameters(message)));
+    return TRUE;
+  }
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
   std::optional<FrameChannelReader> channel =
       fds && g_unix_fd_list_get_length(fds) == 2 ? attach_stolen(fds) : std::nullopt;
   if (!channel) {
     self->stop_frame_channel("the web process sent no frame channel that can be used");
     return TRUE;
   }
-  self->frame_channel_ = std::make_unique<FrameChannelReader>(std::move(*channel));
-  self->frame_watch_ =
-      g_unix_fd_add(self->frame_channel_->wake_fd(), G_IO_IN, on_frame_ready, self);
+  self->take_frame_channel(std::move(*channel));
   return TRUE;
 }
 
-void WebWindow::on_frames_absent(WebKitUserContentManager*, JSCValue*, gpointer data) {
-  // The page's bridge found no extension in its web process: the web view keeps drawing.
+void WebWindow::take_frame_channel(FrameChannelReader channel) {
+  // A larger channel from the same web process while its frames are painted: they go on being
+  // painted from it, its writer told so at once (its first frame shows through the web view too).
+  const bool painting = painting_frames_;
+  if (frame_watch_) g_source_remove(frame_watch_);
+  frame_watch_ = 0;
+  if (!painting) stop_frame_channel();
+  frame_channel_ = std::make_unique<FrameChannelReader>(std::move(channel));
+  if (painting) frame_channel_->set_shown(true);
+  frame_watch_ = g_unix_fd_add(frame_channel_->wake_fd(), G_IO_IN, on_frame_ready, this);
+}
+
+void WebWindow::on_frames_report(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                 gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (self->told_frames_absent_ || self->painting_frames_) return;
+  WebProcessRestarts& restarts = self->runtime_.web_process_restarts();
+  JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
+  g_autofree char* report =
+      value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  if (g_strcmp0(report, "present") == 0) {
+    restarts.page_started();
+    return;
+  }
+  // The page's bridge found no extension in its web process: the web view keeps drawing. Where the
+  // extension was left out on purpose the log has said why.
+  restarts.page_drew();
+  if (self->told_frames_absent_ || self->painting_frames_ || !restarts.extension_wanted()) return;
   self->told_frames_absent_ = true;
   set_static_page(self->window_, false);
   self->log_frame_path("webview (its web extension is not running in the web process)");
+}
+
+void WebWindow::frames_extension_left_out(std::string_view why) {
+  if (frame_layer_ && alive()) log_frame_path("webview (" + std::string(why) + ")");
 }
 
 gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {

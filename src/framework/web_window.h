@@ -60,6 +60,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   std::vector<uint64_t> listeners_of(const std::string& event) const;
   // Hands the event to the page; false when no listener stands (the event is dropped).
   bool deliver_event(const std::string& event, const std::string& payload_json);
+  // The web processes go on without the frames extension: a window that paints frames logs why.
+  void frames_extension_left_out(std::string_view why);
 
  private:
   WebWindow(Runtime& runtime, const WindowConfig& config);
@@ -94,7 +96,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
-  static void on_frames_absent(WebKitUserContentManager* manager, JSCValue* value, gpointer self);
+  static void on_frames_report(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                               gpointer self);
+  static gboolean on_reload_due(gpointer self);
+  // A channel from the web process: the first, or a larger one for larger frames.
+  void take_frame_channel(FrameChannelReader channel);
   static gboolean on_frame_ready(int fd, GIOCondition condition, gpointer self);
   // Back to the web view's own path (the page learns it at its next frame), with the reason for
   // the log; no line when `why` is empty.
@@ -122,6 +128,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // and a first frame. Until then, and after it stops, the web view shows the page's frames.
   bool painting_frames_ = false;
   bool told_frames_absent_ = false;  // the log says so once per web process
+  guint reload_timer_ = 0;           // the page loads again after its web process ended
+  bool page_committed_ = false;      // a page came up in the current web process
+  std::string page_url_;             // the page load() was given
 
   std::map<uint64_t, std::string> listeners_;
   uint32_t last_press_time_ = GDK_CURRENT_TIME;

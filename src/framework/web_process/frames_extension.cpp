@@ -1,12 +1,16 @@
 // Loaded into the web process when the windows paint the pages' frames themselves: gives the
 // program's own top-level pages the function `__nibblet_frames__(width, height, pixels, opacity)`
 // (the bridge takes it for hostBridge.showFrame) that copies a frame's RGBA pixels into the page's
-// frame channel (framework/frame_channel.h). The channel is made at the page's first frame and its
-// descriptors go to the program in a user message. The function answers true once the program
-// paints the channel's frames: until then the page shows its frames through the web view too.
+// frame channel (framework/frame_channel.h). The channel is made at the page's first frame (and
+// again, larger, for a frame that outgrows it) and its descriptors go to the program in a user
+// message; a channel that cannot be made is reported once and not tried again. The function
+// answers true once the program paints the channel's frames: until then the page shows its
+// frames through the web view too.
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +21,9 @@
 namespace {
 
 using nibblet::framework::FrameChannelWriter;
+using nibblet::framework::kFrameChannelCapacity;
+using nibblet::framework::kFrameChannelFailedMessage;
+using nibblet::framework::kFrameChannelMaxCapacity;
 using nibblet::framework::kFrameChannelMessage;
 
 using nibblet::framework::kFrameSinkFunction;
@@ -24,24 +31,57 @@ constexpr const char* kChannelKey = "nibblet-frame-channel";
 
 std::string page_base;  // the program's pages' address prefix, from the program
 
-// The page's channel, made and announced at its first frame; null when none can be made.
-FrameChannelWriter* channel_of(WebKitWebPage* page) {
-  auto* channel = static_cast<FrameChannelWriter*>(g_object_get_data(G_OBJECT(page), kChannelKey));
-  if (channel) return channel;
-  std::optional<FrameChannelWriter> made = FrameChannelWriter::create();
-  if (!made) return nullptr;
+// A page's frames: its channel, made at its first frame and again, larger, for a frame that
+// outgrows it; or the failure to make one, after which frames are no longer handed over.
+struct PageFrames {
+  std::optional<FrameChannelWriter> channel;
+  bool failed = false;
+};
+
+PageFrames& frames_of(WebKitWebPage* page) {
+  auto* frames = static_cast<PageFrames*>(g_object_get_data(G_OBJECT(page), kChannelKey));
+  if (frames) return *frames;
+  frames = new PageFrames;
+  g_object_set_data_full(G_OBJECT(page), kChannelKey, frames,
+                         [](gpointer data) { delete static_cast<PageFrames*>(data); });
+  return *frames;
+}
+
+// Tells the program that no channel could be made, so that it says so once.
+void send_failure(WebKitWebPage* page, int error) {
+  // Floating: sending it takes it.
+  WebKitUserMessage* message =
+      webkit_user_message_new(kFrameChannelFailedMessage, g_variant_new_int32(error));
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+// The page's channel for a frame of width × height pixels, made (and announced) when there is none
+// or the frame does not fit; null when none can be made.
+FrameChannelWriter* channel_for(WebKitWebPage* page, int width, int height) {
+  PageFrames& frames = frames_of(page);
+  if (frames.failed || width <= 0 || height <= 0) return nullptr;
+  if (frames.channel && frames.channel->fits(width, height)) return &*frames.channel;
+  const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+  std::optional<FrameChannelWriter> made =
+      needed > kFrameChannelMaxCapacity
+          ? std::nullopt
+          : FrameChannelWriter::create(std::max<size_t>(kFrameChannelCapacity, needed));
+  const int error = needed > kFrameChannelMaxCapacity ? EFBIG : errno;
   g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
-  const bool sent_fds = g_unix_fd_list_append(fds, made->memory_fd(), nullptr) >= 0 &&
-                        g_unix_fd_list_append(fds, made->wake_fd(), nullptr) >= 0;
-  if (!sent_fds) return nullptr;
+  if (!made || g_unix_fd_list_append(fds, made->memory_fd(), nullptr) < 0 ||
+      g_unix_fd_list_append(fds, made->wake_fd(), nullptr) < 0) {
+    frames.failed = true;
+    frames.channel.reset();
+    send_failure(page, made ? EMFILE : error);
+    return nullptr;
+  }
   // Floating: sending it takes it.
   WebKitUserMessage* message =
       webkit_user_message_new_with_fd_list(kFrameChannelMessage, nullptr, fds);
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
-  channel = new FrameChannelWriter(std::move(*made));
-  g_object_set_data_full(G_OBJECT(page), kChannelKey, channel,
-                         [](gpointer data) { delete static_cast<FrameChannelWriter*>(data); });
-  return channel;
+  frames.channel.reset();  // the program drops it when it takes the new one
+  frames.channel.emplace(std::move(*made));
+  return &*frames.channel;
 }
 
 gboolean show_frame(int width, int height, JSCValue* pixels, double opacity, gpointer data) {
@@ -51,7 +91,8 @@ gboolean show_frame(int width, int height, JSCValue* pixels, double opacity, gpo
   if (type != JSC_TYPED_ARRAY_UINT8_CLAMPED && type != JSC_TYPED_ARRAY_UINT8) return FALSE;
   gsize length = 0;
   const auto* bytes = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(pixels, &length));
-  FrameChannelWriter* channel = channel_of(page);
+  if (length != static_cast<gsize>(width) * static_cast<gsize>(height) * 4) return FALSE;
+  FrameChannelWriter* channel = channel_for(page, width, height);
   return channel && channel->write(width, height, bytes, length, opacity) && channel->shown();
 }
 

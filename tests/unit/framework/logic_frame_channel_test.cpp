@@ -281,5 +281,118 @@ TEST(FramePath, AFolderOrLibraryOfAnotherUserIsRefused) {
   }
 }
 
+// A folder tree made for one case, removed afterwards: <root>/a/b/web-extensions with the library,
+// every folder 0755.
+class ExtensionTree {
+ public:
+  ExtensionTree() {
+    char pattern[] = "/tmp/nibblet-tree.XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directories(dir());
+    for (const std::string& folder : {root_, root_ + "/a", root_ + "/a/b", dir()}) {
+      chmod(folder.c_str(), 0755);
+    }
+    std::ofstream(dir() + "/libnibblet_frames.so") << "library";
+    chmod((dir() + "/libnibblet_frames.so").c_str(), 0644);
+  }
+  ~ExtensionTree() { std::filesystem::remove_all(root_); }
+  const std::string& root() const { return root_; }
+  std::string dir() const { return root_ + "/a/b/web-extensions"; }
+
+ private:
+  std::string root_;
+};
+
+TEST(FramePath, EveryFolderOnTheWayMayOnlyBeChangedByRootOrTheUser) {
+  const struct {
+    const char* what;
+    std::function<std::string(const ExtensionTree&)> prepare;  // the path to check
+    std::function<std::string(const ExtensionTree&)> refusal;  // empty: the folder may be used
+  } cases[] = {
+      {"every parent 0755", [](const ExtensionTree& t) { return t.dir(); },
+       [](const ExtensionTree&) { return std::string(); }},
+      {"a parent writable by others",
+       [](const ExtensionTree& t) {
+         chmod((t.root() + "/a").c_str(), 0757);
+         return t.dir();
+       },
+       [](const ExtensionTree& t) {
+         return "the web extension folder's parent " + t.root() +
+                "/a is writable by its group or by others";
+       }},
+      {"the folder just above writable by its group",
+       [](const ExtensionTree& t) {
+         chmod((t.root() + "/a/b").c_str(), 0775);
+         return t.dir();
+       },
+       [](const ExtensionTree& t) {
+         return "the web extension folder's parent " + t.root() +
+                "/a/b is writable by its group or by others";
+       }},
+      {"a sticky parent writable by all, like /tmp, above a folder of the user's",
+       [](const ExtensionTree& t) {
+         chmod((t.root() + "/a").c_str(), 01777);
+         return t.dir();
+       },
+       [](const ExtensionTree&) { return std::string(); }},
+      {"the web extension folder itself sticky and writable by all",
+       [](const ExtensionTree& t) {
+         chmod(t.dir().c_str(), 01777);
+         return t.dir();
+       },
+       [](const ExtensionTree& t) {
+         return "the web extension folder " + t.dir() + " is writable by its group or by others";
+       }},
+      {"a link on the way",
+       [](const ExtensionTree& t) {
+         std::filesystem::create_directory_symlink(t.root() + "/a", t.root() + "/link");
+         return t.root() + "/link/b/web-extensions";
+       },
+       [](const ExtensionTree& t) {
+         return "the web extension folder " + t.root() +
+                "/link/b/web-extensions is reached through a link: " + t.root() + "/link";
+       }},
+  };
+  for (const auto& c : cases) {
+    ExtensionTree tree;
+    const std::string dir = c.prepare(tree);
+    const std::string refusal = c.refusal(tree);
+    const std::optional<std::string> unsafe = unsafe_extension_dir(dir);
+    if (refusal.empty()) {
+      EXPECT_FALSE(unsafe) << c.what << ": " << unsafe.value_or("");
+    } else {
+      EXPECT_EQ(unsafe.value_or("(may be used)"), refusal) << c.what;
+    }
+  }
+}
+
+TEST(FramePath, AParentOfAnotherUserOrASwapThroughItIsFoundAtTheNextCheck) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const uid_t other = 65534;  // nobody
+  {
+    // A sticky folder spares only the children that root or the user own: the next folder's own
+    // check finds another user's.
+    ExtensionTree tree;
+    chmod((tree.root() + "/a").c_str(), 01777);
+    ASSERT_EQ(chown((tree.root() + "/a/b").c_str(), other, other), 0);
+    EXPECT_EQ(unsafe_extension_dir(tree.dir()).value_or("(may be used)"),
+              "the web extension folder's parent " + tree.root() +
+                  "/a/b belongs to another user (uid 65534)");
+  }
+  {
+    // Safe at start; then another user, owning a parent, puts a folder of his in its place: the
+    // check before the next web process finds it.
+    ExtensionTree tree;
+    ASSERT_FALSE(unsafe_extension_dir(tree.dir()));
+    ASSERT_EQ(chown((tree.root() + "/a/b").c_str(), other, other), 0);
+    std::filesystem::rename(tree.dir(), tree.root() + "/a/b/taken");
+    std::filesystem::create_directory(tree.dir());
+    std::ofstream(tree.dir() + "/libnibblet_frames.so") << "his library";
+    EXPECT_EQ(unsafe_extension_dir(tree.dir()).value_or("(may be used)"),
+              "the web extension folder's parent " + tree.root() +
+                  "/a/b belongs to another user (uid 65534)");
+  }
+}
+
 }  // namespace
 }  // namespace nibblet::framework

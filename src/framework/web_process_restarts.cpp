@@ -1,0 +1,68 @@
+#include "framework/web_process_restarts.h"
+
+#include <algorithm>
+
+namespace nibblet::framework {
+
+bool WebProcessRestarts::leave_out_extension() {
+  const bool first = wanted_;
+  wanted_ = false;
+  return first;
+}
+
+void WebProcessRestarts::starting(Clock::time_point now, bool with_extension) {
+  running_ = true;
+  running_with_extension_ = with_extension;
+  started_page_ = false;
+  drew_ = false;
+  ending_on_purpose_ = false;
+  started_at_ = now;
+}
+
+void WebProcessRestarts::page_started() {
+  started_page_ = true;
+}
+
+void WebProcessRestarts::page_drew() {
+  started_page_ = true;
+  drew_ = true;
+}
+
+std::optional<std::string> WebProcessRestarts::start_overdue() {
+  if (!running_ || !running_with_extension_ || started_page_ || ending_on_purpose_) {
+    return std::nullopt;
+  }
+  ending_on_purpose_ = true;
+  if (!leave_out_extension()) return std::nullopt;
+  return "the page had not started " + std::to_string(kStartLimit.count()) +
+         " s after its web process, which loads the web extension; it is left out from now on";
+}
+
+WebProcessRestarts::AfterEnd WebProcessRestarts::ended(Clock::time_point now) {
+  if (!running_) return {last_wait_, std::nullopt};
+  running_ = false;
+  AfterEnd after;
+  if (ending_on_purpose_) {
+    last_wait_ = after.reload_after;
+    return after;
+  }
+  ends_in_a_row_ = now - started_at_ >= kSettled ? 1 : ends_in_a_row_ + 1;
+  if (ends_in_a_row_ >= 2) {
+    const int doublings = std::min(ends_in_a_row_ - 2, 16);
+    after.reload_after = std::min(kFirstBackOff * (1 << doublings), kLongestBackOff);
+  }
+  last_wait_ = after.reload_after;
+  if (!running_with_extension_) return after;
+  std::optional<std::string> why;
+  if (!drew_) {
+    why = "the web process ended before the page drew, with the web extension loaded";
+  } else if (ends_in_a_row_ >= kEndsInARowWithExtension) {
+    why = "the web process ended " + std::to_string(ends_in_a_row_) +
+          " times in a row, each within " + std::to_string(kSettled.count()) +
+          " s of its start, with the web extension loaded";
+  }
+  if (why && leave_out_extension()) after.leave_out_why = *why + "; it is left out from now on";
+  return after;
+}
+
+}  // namespace nibblet::framework
