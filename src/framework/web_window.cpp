@@ -616,14 +616,20 @@ void WebWindow::on_frames_report(WebKitUserContentManager*, WebKitJavascriptResu
   // The page's bridge found no extension in its web process: the web view keeps drawing. Where the
   // extension was left out on purpose the log has said why.
   restarts.page_drew();
-  if (self->told_frames_absent_ || self->painting_frames_ || !restarts.extension_wanted()) return;
-  self->told_frames_absent_ = true;
+  if (self->painting_frames_) return;
+  // The page draws through the web view, which a see-through window shows on WebKit's composited
+  // path, also where the extension was left out on purpose.
   set_static_page(self->window_, false);
+  if (self->told_frames_absent_ || !restarts.extension_wanted()) return;
+  self->told_frames_absent_ = true;
   self->log_frame_path("webview (its web extension is not running in the web process)");
 }
 
 void WebWindow::frames_extension_left_out(std::string_view why) {
-  if (frame_layer_ && alive()) log_frame_path("webview (" + std::string(why) + ")");
+  if (!frame_layer_ || !alive()) return;
+  // Raising the policy needs no web process to end first.
+  set_static_page(window_, false);
+  log_frame_path("webview (" + std::string(why) + ")");
 }
 
 gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {
