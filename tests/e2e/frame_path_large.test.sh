@@ -46,13 +46,18 @@ for i in $(seq 1 10); do
   xdotool key j k l
   sleep 0.5
   screenshot "$E2E_ARTIFACTS/typing-b.png"
-  changed=$(/usr/bin/compare -metric AE -fuzz 2% \
-    <(/usr/bin/convert "$E2E_ARTIFACTS/typing-a.png" -crop "$desk" +repage png:-) \
-    <(/usr/bin/convert "$E2E_ARTIFACTS/typing-b.png" -crop "$desk" +repage png:-) null: 2>&1 || true)
-  [ "${changed%% *}" -gt 0 ] 2>/dev/null && break
+  for shot in a b; do
+    /usr/bin/convert "$E2E_ARTIFACTS/typing-$shot.png" -crop "$desk" +repage "$E2E_WORK/desk-$shot.png"
+  done
+  # The number of pixels that differ (compare exits 1 when some do).
+  changed=$(/usr/bin/compare -metric AE -fuzz 2% "$E2E_WORK/desk-a.png" "$E2E_WORK/desk-b.png" \
+    null: 2>&1 || true)
+  changed=${changed%% *}
+  [[ $changed =~ ^[0-9.]+(e\+?[0-9]+)?$ ]] || fail "compare said: $changed"
+  at_least "$changed" 1 && break
 done
 echo "pixels of the desk that changed while the pet typed: $changed"
-[ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the window shows the same frame while the pet types at 2720 pixels"
+at_least "$changed" 1 || fail "the window shows the same frame while the pet types at 2720 pixels"
 at_least "$(drawn_share "$E2E_ARTIFACTS/typing-b.png" "${w}x$h+$x+$y")" 0.2 || fail "no pet on the screen"
 [ "$(count_log 'crashed or was killed')" = 0 ] || fail "the web process ended"
 echo "$(grep -E 'frame path' "$E2E_LOG" | tr '\n' ' ')"
