@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,28 @@ TEST(FrameChannel, TheWriterHearsWhetherTheProgramPaintsItsFrames) {
   ASSERT_NE(reader.take(), nullptr);
   reader.set_shown(false);
   EXPECT_FALSE(writer->shown());
+}
+
+TEST(FrameChannel, ALargerChannelCarriesAFrameBeyondTheFirstSizeUpToTheLargest) {
+  // A pet of 680 logical pixels at a scale factor of 4.
+  const int side = 2720;
+  std::optional<FrameChannelWriter> first = FrameChannelWriter::create();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->fits(side, side));
+  std::optional<FrameChannelWriter> larger =
+      FrameChannelWriter::create(static_cast<size_t>(side) * side * 4);
+  ASSERT_TRUE(larger);
+  EXPECT_TRUE(larger->fits(side, side));
+  FrameChannelReader reader = reader_of(*larger);
+  const std::vector<uint8_t> bytes = frame_bytes(side, side, 9);
+  ASSERT_TRUE(larger->write(side, side, bytes.data(), bytes.size(), 1));
+  const ChannelFrame* frame = reader.take();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width, side);
+  EXPECT_EQ(frame->rgba, bytes);
+  errno = 0;
+  EXPECT_FALSE(FrameChannelWriter::create(kFrameChannelMaxCapacity + 1));
+  EXPECT_EQ(errno, EFBIG);
 }
 
 TEST(FramePath, NativeByDefaultWhenItsExtensionMayBeLoaded) {
