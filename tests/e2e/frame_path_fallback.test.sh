@@ -6,16 +6,9 @@
 # the screen shows the pet (the program runs from a folder of its own, with its own web-extensions/).
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-xcompmgr -n &
-compositor=$!
+e2e_start_compositor
 e2e_write_config '{"debug_dump": true}'
-bin_dir=$E2E_WORK/bin
-extensions=$bin_dir/web-extensions
-library=$extensions/libnibblet_frames.so
-built=$NIBBLET_BUILD_DIR/web-extensions/libnibblet_frames.so
-mkdir -p "$extensions"
-chmod 755 "$bin_dir" "$extensions"
-cp "$NIBBLET_BIN" "$bin_dir/nibblet"
+program_in_own_folder
 
 # The ways to break it, each a command that leaves the folder as the case wants it.
 empty() { : > "$library"; }
@@ -70,4 +63,3 @@ for entry in "${cases[@]}"; do
   cp "$E2E_LOG" "$E2E_ARTIFACTS/$name.log"
   e2e_stop
 done
-kill "$compositor" 2>/dev/null || true

@@ -100,6 +100,19 @@ with_frames_extension() {
   echo "$folder/$(basename "$1")"
 }
 
+# program_in_own_folder: a copy of the program in a folder of its own, with an empty
+# web-extensions/ beside it for the test to fill; sets bin_dir, extensions, library (the frames
+# extension's place there) and built (the build's own frames extension).
+program_in_own_folder() {
+  bin_dir=$E2E_WORK/bin
+  extensions=$bin_dir/web-extensions
+  library=$extensions/libnibblet_frames.so
+  built=$NIBBLET_BUILD_DIR/web-extensions/libnibblet_frames.so
+  mkdir -p "$extensions"
+  chmod 755 "$bin_dir" "$extensions"
+  cp "$NIBBLET_BIN" "$bin_dir/nibblet"
+}
+
 # Writes a configuration file (JSON text) before the program starts.
 e2e_write_config() {
   mkdir -p "$(dirname "$E2E_CONFIG")"
