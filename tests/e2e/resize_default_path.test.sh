@@ -43,12 +43,44 @@ pet_share() {
 # window_crop_sum FILE: a checksum of the pet window's area on a screenshot.
 window_crop_sum() { convert "$1" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 rgb:- | md5sum | cut -c1-32; }
 
+# alive WHEN: fails when the program itself has ended (not a web process: the window would vanish
+# and the steps after it would only wait).
+alive() {
+  local status=0
+  kill -0 "$E2E_PID" 2>/dev/null && return 0
+  wait "$E2E_PID" 2>/dev/null || status=$?
+  fail "$WHERE, $1: the program ended (exit status $status)"
+}
+
+# blank_on_screen NAME SHARE SINCE: fails on a window that shows nothing of the pet; first watches
+# it a while longer, so that the message tells a passing blank from one that stays.
+blank_on_screen() {
+  local name=$1 share=$2 since=$3 blank_at shot later i after="still blank"
+  blank_at=$(now_ns)
+  cp "$E2E_ARTIFACTS/$WHERE-$name.png" "$E2E_ARTIFACTS/$WHERE-$name-blank.png"
+  for i in $(seq 1 20); do
+    sleep 0.5
+    shot=$E2E_ARTIFACTS/$WHERE-$name-later.png
+    screenshot "$shot"
+    later=$(pet_share "$shot")
+    if at_least "$later" 0.15; then
+      after="drawn ($later) $(( ($(now_ns) - blank_at) / 1000000 )) ms later"
+      break
+    fi
+  done
+  alive "$name"
+  fail "$WHERE, $name: the window is blank on the screen ($share of it drawn," \
+    "$(( (blank_at - since) / 1000000 )) ms after the step, once the page dumped frames of" \
+    "the new size; $after)"
+}
+
 # resized NAME SCALE: after the step NAME the configuration says SCALE (no notch or step lost), the
 # window is 340 × SCALE logical pixels, the page dumps frames of its physical size, and every
 # screenshot of the window shows the pet until two of them differ (it moves).
 resized() {
   local name=$1 scale=$2 side shot first="" now share i dumped since
   since=$(now_ns)
+  alive "$name"
   wait_for_config scale "$scale" 20
   side=$(awk -v s="$scale" -v g="$gdk_scale" 'BEGIN { printf "%d", int(340 * s + 0.5) * g }')
   wait_for_size "$win" "$side" "$side" 20
@@ -63,8 +95,7 @@ resized() {
     shot=$E2E_ARTIFACTS/$WHERE-$name.png
     screenshot "$shot"
     share=$(pet_share "$shot")
-    at_least "$share" 0.15 || fail "$WHERE, $name: the window is blank on the screen" \
-      "($share of it drawn, $(( ($(now_ns) - since) / 1000000 )) ms after the step)"
+    at_least "$share" 0.15 || blank_on_screen "$name" "$share" "$since"
     now=$(window_crop_sum "$shot")
     [ -z "$first" ] && first=$now
     [ "$now" != "$first" ] && break
@@ -72,13 +103,15 @@ resized() {
   done
   [ "$now" != "$first" ] || fail "$WHERE, $name: the picture stands still"
   no_crash "$name"
+  alive "$name"
   echo "$WHERE, $name: scale $scale, ${side} px, $share of the window drawn"
 }
 
 # notch BUTTON: one wheel notch over the pet's centre (4 up, 5 down).
 notch() {
+  alive "notch $1"
   # --sync: the click goes out once the X server has the pointer over the pet.
-  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+  timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) || alive "notch $1"
   xdotool click "$1"
 }
 
