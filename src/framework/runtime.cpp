@@ -232,7 +232,7 @@ Status Runtime::build_tray(TrayConfig config) {
 }
 
 void Runtime::on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto responder = std::make_shared<ScriptReplyResponder>(reply);
+  auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(message));
   if (!window.shows_program_page()) {
     responder->reject("call refused: the page was not served by this application");
     return;

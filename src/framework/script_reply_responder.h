@@ -13,8 +13,9 @@ namespace nibblet::framework {
 
 class ScriptReplyResponder final : public Responder {
  public:
-  // Takes a reference to the reply; must be made on the main thread.
-  explicit ScriptReplyResponder(WebKitScriptMessageReply* reply);
+  // Takes references to the reply and to the context of the message it answers, in which the
+  // answer is made; must be made on the main thread.
+  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context);
   ~ScriptReplyResponder() override;
 
   void resolve(const Json& value) override;
@@ -28,6 +29,7 @@ class ScriptReplyResponder final : public Responder {
   void send(std::string reply_text);
 
   WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
   std::atomic<bool> answered_{false};
 };
 
