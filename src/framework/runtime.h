@@ -85,6 +85,8 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   // Leaves the frames extension out of later web processes; the windows that paint frames log why
   // (the first time).
   void leave_out_frames_extension(const std::string& why);
+  // The windows as they are now, to call without holding their lock.
+  std::vector<std::shared_ptr<WebWindow>> windows_now() const;
 
   Context context_;
   RuntimeHooks hooks_;

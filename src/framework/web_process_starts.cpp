@@ -40,12 +40,7 @@ gboolean Runtime::on_start_overdue(gpointer data) {
   if (why) self->leave_out_frames_extension(*why);
   // Ending the web process that hangs lets the windows load their pages in a new one, which
   // comes without the extension.
-  std::vector<std::shared_ptr<WebWindow>> windows;
-  {
-    std::lock_guard lock(self->windows_lock_);
-    for (const auto& [label, window] : self->windows_) windows.push_back(window);
-  }
-  for (const auto& window : windows) {
+  for (const auto& window : self->windows_now()) {
     if (!window->alive()) continue;
     webkit_web_view_terminate_web_process(window->web_view());
     break;  // they share it
@@ -61,12 +56,14 @@ std::chrono::milliseconds Runtime::web_process_ended() {
 
 void Runtime::leave_out_frames_extension(const std::string& why) {
   restarts_.leave_out_extension();
+  for (const auto& window : windows_now()) window->frames_extension_left_out(why);
+}
+
+std::vector<std::shared_ptr<WebWindow>> Runtime::windows_now() const {
   std::vector<std::shared_ptr<WebWindow>> windows;
-  {
-    std::lock_guard lock(windows_lock_);
-    for (const auto& [label, window] : windows_) windows.push_back(window);
-  }
-  for (const auto& window : windows) window->frames_extension_left_out(why);
+  std::lock_guard lock(windows_lock_);
+  for (const auto& [label, window] : windows_) windows.push_back(window);
+  return windows;
 }
 
 }  // namespace nibblet::framework

@@ -23,7 +23,6 @@ namespace {
 using nibblet::framework::FrameChannelWriter;
 using nibblet::framework::kFrameChannelCapacity;
 using nibblet::framework::kFrameChannelFailedMessage;
-using nibblet::framework::kFrameChannelMaxCapacity;
 using nibblet::framework::kFrameChannelMessage;
 
 using nibblet::framework::kFrameSinkFunction;
@@ -62,11 +61,10 @@ FrameChannelWriter* channel_for(WebKitWebPage* page, int width, int height) {
   if (frames.failed || width <= 0 || height <= 0) return nullptr;
   if (frames.channel && frames.channel->fits(width, height)) return &*frames.channel;
   const uint64_t needed = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+  // Beyond the largest channel, create() refuses with EFBIG.
   std::optional<FrameChannelWriter> made =
-      needed > kFrameChannelMaxCapacity
-          ? std::nullopt
-          : FrameChannelWriter::create(std::max<size_t>(kFrameChannelCapacity, needed));
-  const int error = needed > kFrameChannelMaxCapacity ? EFBIG : errno;
+      FrameChannelWriter::create(std::max<uint64_t>(kFrameChannelCapacity, needed));
+  const int error = errno;
   g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
   if (!made || g_unix_fd_list_append(fds, made->memory_fd(), nullptr) < 0 ||
       g_unix_fd_list_append(fds, made->wake_fd(), nullptr) < 0) {
