@@ -113,6 +113,11 @@ program_in_own_folder() {
   cp "$NIBBLET_BIN" "$bin_dir/nibblet"
 }
 
+# Every test runs the program from a copy in its own folder (under /tmp, its own): the program
+# takes its frames extension only from a folder that no one but root and the user can change, from
+# / down, and a checkout may well lie below a folder that its group or others can write to.
+[ -z "${NIBBLET_BIN:-}" ] || NIBBLET_BIN=$(with_frames_extension "$NIBBLET_BIN")
+
 # Writes a configuration file (JSON text) before the program starts.
 e2e_write_config() {
   mkdir -p "$(dirname "$E2E_CONFIG")"

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -68,11 +69,15 @@ std::optional<std::map<std::string, uid_t>> abstract_socket_owners(const std::st
     const ssize_t received = recv(netlink.get(), buffer, sizeof buffer, 0);
     if (received < 0 && errno == EINTR) continue;
     if (received <= 0) return std::nullopt;
-    int remaining = static_cast<int>(received);
-    for (auto* header = reinterpret_cast<const nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
-         header = NLMSG_NEXT(header, remaining)) {
+    // Each message's length is checked against what is left of the buffer before it is read.
+    const auto size = static_cast<size_t>(received);
+    for (size_t offset = 0; size - offset >= sizeof(nlmsghdr);) {
+      const auto* header = reinterpret_cast<const nlmsghdr*>(buffer + offset);
+      if (header->nlmsg_len < sizeof(nlmsghdr) || header->nlmsg_len > size - offset) break;
+      offset += std::min<size_t>(NLMSG_ALIGN(header->nlmsg_len), size - offset);
       if (header->nlmsg_type == NLMSG_DONE) return owners;
       if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;  // NLMSG_ERROR
+      if (header->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) return std::nullopt;
       if (static_cast<const unix_diag_msg*>(NLMSG_DATA(header))->udiag_type != SOCK_STREAM) {
         continue;
       }
