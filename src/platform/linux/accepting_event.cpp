@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/linux/peer_uid.h"
+
 namespace nibblet::platform {
 namespace {
 
@@ -17,13 +19,6 @@ constexpr int kConnectionsPerLook = 64;
 // The pause after a look that found only other users' connections: a flood of them then costs
 // little CPU. A later copy of ours that meets the full queue meanwhile still learns whose it is.
 constexpr int kPauseAfterStrangersMs = 50;
-
-bool from_this_user(int connection) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-         credentials.uid == getuid();
-}
 
 }  // namespace
 
@@ -97,7 +92,7 @@ std::optional<bool> AcceptingEvent::take_waiting() {
         return std::nullopt;
       }
       ++taken;
-      own = from_this_user(connection) || own;
+      own = peer_uid(connection) == getuid() || own;
       close(connection);
     }
   }

@@ -47,6 +47,7 @@
 #include "platform/linux/abstract_socket_owners.h"
 #include "platform/linux/accepting_event.h"
 #include "platform/linux/fd.h"
+#include "platform/linux/peer_uid.h"
 
 namespace nibblet::platform {
 namespace {
@@ -105,13 +106,6 @@ struct SocketAddress {
     return result;
   }
 };
-
-std::optional<uid_t> peer_uid(int fd) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
-  return credentials.uid;
-}
 
 // A listening socket bound at the address, or -1 with the errno of the failure in `error`.
 int listen_at(const SocketAddress& address, int& error) {
