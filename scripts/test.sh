@@ -72,7 +72,7 @@ failed_tests_report() {
       index($0, "\"" name "\" start time:") == 1 { inside = 1; next }
       inside && /^<end of output>$/ { exit }
       inside && !/^Output:$/ && !/^-{20,}$/ { print }' "$temporary/LastTest.log")
-    grep -E -m 12 '^FAIL|\[  FAILED  \]|Failure$|^Expected|^  Actual|Which is|error|Error' <<< "$output" || true
+    grep -E -m 12 '^FAIL|\[  FAILED  \]|Failure$|^Expected|^  Actual|Which is' <<< "$output" || true
     echo "  (its last lines:)"
     tail -n 8 <<< "$output"
   done < "$temporary/LastTestsFailed.log"

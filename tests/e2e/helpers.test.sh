@@ -76,3 +76,24 @@ wait_for_size "$flat" 200 200 30
 if (expect_pet_shown "a flat window" "$flat" 2) 2> /dev/null; then
   fail "expect_pet_shown took a flat window for the pet"
 fi
+
+# The settings window's readiness: the watchdog of a window destroyed before it, still sleeping,
+# gives up on its own window after the new one was made; only the new window's own watchdog (16 s
+# after its creation) means that its page never reported ready.
+now=$(date +%s)
+{
+  echo "[$((now - 20))] open_settings: window created"
+  echo "[$((now - 5))] open_settings: window created"
+  echo "[$((now - 4))] settings watchdog: still not ready, destroying window"
+} > "$E2E_LOG"
+(sleep 1 && echo "[$(date +%s)] settings ready" >> "$E2E_LOG") &
+E2E_PIDS+=("$!")
+wait_for_settings_ready 2 15
+{
+  echo "[$((now - 20))] open_settings: window created"
+  echo "[$((now - 16))] open_settings: window created"
+  echo "[$now] settings watchdog: still not ready, destroying window"
+} > "$E2E_LOG"
+if (wait_for_settings_ready 2 15) 2> /dev/null; then
+  fail "wait_for_settings_ready missed the window's own watchdog giving up"
+fi

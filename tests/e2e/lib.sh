@@ -286,6 +286,15 @@ log_lines_after() {
   sed -n "$(($1 + 1)),${3:-\$}p" "$E2E_LOG" | { grep -E -- "$2" || true; } | paste -sd'|' | sed 's/|/ | /g'
 }
 
+# log_lines_after_seconds LINE SECONDS PATTERN: the lines of the debug log after line LINE that
+# match the extended regex and were written SECONDS or more after it (by whole seconds).
+log_lines_after_seconds() {
+  sed -n "$(($1 + 1)),\$p" "$E2E_LOG" \
+    | awk -v since=$(($(log_time "$1") + $2)) -v pattern="$3" \
+      'match($0, /^\[[0-9]+\]/) && substr($0, 2, RLENGTH - 2) + 0 >= since && $0 ~ pattern' \
+    | paste -sd'|' | sed 's/|/ | /g'
+}
+
 # wait_until_past LINE SECONDS: waits until SECONDS have passed since line LINE of the debug log
 # was written, by the log's clock, with a second to spare.
 wait_until_past() { while [ "$(date +%s)" -le $(($(log_time "$1") + $2 + 1)) ]; do sleep 0.2; done; }
@@ -308,7 +317,10 @@ wait_for_settings_ready() {
   for i in $(seq 1 $((seconds * 10))); do
     [ -n "$(ready_line "$nth")" ] && return 0
     created=$(nth_log_line 'open_settings: window created' "$nth")
-    if [ -n "$created" ] && [ -n "$(log_lines_after "$created" 'settings watchdog: still not ready')" ]; then
+    # Its own watchdog gives up 16 s after its creation; the watchdogs of windows made before it
+    # may still be sleeping and give up on theirs earlier.
+    if [ -n "$created" ] \
+      && [ -n "$(log_lines_after_seconds "$created" 15 'settings watchdog: still not ready')" ]; then
       fail "the page of settings window $nth did not report ready within the watchdog's 16 s:" \
         "$(log_lines_after "$created" 'settings watchdog|settings: page load')"
     fi

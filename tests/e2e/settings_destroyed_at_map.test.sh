@@ -14,9 +14,11 @@ e2e_start "$NIBBLET_BIN"
 wait_for_log "input: listener thread spawned" 120
 destroy_settings_windows "$rounds" titled
 
-# Without the load, a page that loads within the watchdog's time.
+# Without the load, a page that loads within the watchdog's time (once the watchdogs of the
+# destroyed windows, which read the same readiness flag, have given up).
 kill "$titled_pid"
 let_cores_rest
+wait_until_past "$(nth_log_line 'open_settings: window created' "$rounds")" 16
 open_settings $((rounds + 1))
 wait_for_settings_ready $((rounds + 1))
 expect_alive "after the last round"
