@@ -50,13 +50,8 @@ std::optional<std::string> unsafe_parent(int fd, const std::string& path) {
   struct stat info {};
   const std::string what = "the web extension folder's parent " + path;
   if (fstat(fd, &info) != 0) return what + " cannot be read";
-  if (info.st_uid != 0 && info.st_uid != geteuid()) {
-    return what + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
-  }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX)) {
-    return what + " is writable by its group or by others";
-  }
-  return std::nullopt;
+  if (info.st_mode & S_ISVTX) info.st_mode &= ~(S_IWGRP | S_IWOTH);
+  return unsafe_owner_or_mode(info, what);
 }
 
 // Opens `dir` (an absolute path without links) folder by folder from /, each without following a

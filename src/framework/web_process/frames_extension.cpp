@@ -77,7 +77,7 @@ FrameChannelWriter* channel_for(WebKitWebPage* page, int width, int height) {
   WebKitUserMessage* message =
       webkit_user_message_new_with_fd_list(kFrameChannelMessage, nullptr, fds);
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
-  frames.channel.reset();  // the program drops it when it takes the new one
+  // In place of the old one, which the program drops when it takes the new one.
   frames.channel.emplace(std::move(*made));
   return &*frames.channel;
 }
