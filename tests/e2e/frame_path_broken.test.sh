@@ -53,14 +53,9 @@ for entry in "${cases[@]}"; do
   # A hanging web process is given up 40 s after its start.
   wait_for_log "${webview_line}$why\)" 120
   # The pet in a frame dump of the page that runs now, then on the screen.
-  for i in $(seq 1 10); do
-    next_dump "$E2E_ARTIFACTS/$name-frame.png" 20
-    at_least "$(mean_alpha "$E2E_ARTIFACTS/$name-frame.png" "${w}x$h+0+0")" 0.3 && break
-    [ "$i" -lt 10 ] || fail "$name: no pet in the frame dumps"
-  done
-  screenshot "$E2E_ARTIFACTS/$name-screen.png"
-  at_least "$(drawn_share "$E2E_ARTIFACTS/$name-screen.png" "${w}x$h+$x+$y")" 0.2 \
-    || fail "$name: no pet on the screen"
+  wait_for_pet_dump "$E2E_ARTIFACTS/$name-frame.png" "${w}x$h+0+0" 30 "$name"
+  expect_drawn_on_screen "$E2E_ARTIFACTS/$name-screen.png" "${w}x$h+$x+$y" \
+    "$name: no pet on the screen"
   # No more ends once the pet is drawn: one more dump, and the count stands.
   ends=$(count_log "$crash_line")
   next_dump "$E2E_ARTIFACTS/$name-frame-later.png" 20

@@ -53,9 +53,8 @@ for entry in "${cases[@]}"; do
   # The second dump: the page has drawn for a while.
   next_dump "$E2E_ARTIFACTS/$name-frame.png" 15
   next_dump "$E2E_ARTIFACTS/$name-frame.png" 15
-  screenshot "$E2E_ARTIFACTS/$name-screen.png"
-  at_least "$(drawn_share "$E2E_ARTIFACTS/$name-screen.png" "${w}x$h+$x+$y")" 0.2 \
-    || fail "$name: no pet on the screen"
+  expect_drawn_on_screen "$E2E_ARTIFACTS/$name-screen.png" "${w}x$h+$x+$y" \
+    "$name: no pet on the screen"
   wait_for_log "$line" 5
   [ "$(count_log 'frame path: native, its web extension answered')" = 0 ] \
     || fail "$name: the native path went live"

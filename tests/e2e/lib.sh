@@ -87,6 +87,13 @@ e2e_start_compositor() {
   E2E_COMPOSITOR_PID=$!
 }
 
+# e2e_stop_compositor: the compositing manager stops, as when a desktop turns it off.
+e2e_stop_compositor() {
+  kill "$E2E_COMPOSITOR_PID"
+  wait "$E2E_COMPOSITOR_PID" 2>/dev/null || true
+  E2E_COMPOSITOR_PID=""
+}
+
 # with_frames_extension BIN: prints the path of a copy of BIN in a folder of its own, beside a copy
 # of the real program's frames extension (web-extensions/ beside NIBBLET_BIN): the test builds in
 # the build's tests/ folder have none beside them and would draw through the web view only.
@@ -373,6 +380,13 @@ drawn_share() {
   desktop=$(/usr/bin/convert "$1" -format '%[pixel:p{0,0}]' info:)
   /usr/bin/convert "$1" -alpha off -crop "$2" +repage -fuzz 3% -fill black -opaque "$desktop" \
     -fill white +opaque black -colorspace gray -format "%[fx:mean]" info:
+}
+
+# expect_drawn_on_screen SHOT AREA WHAT: takes a screenshot (kept as SHOT) and fails with WHAT
+# unless at least a fifth of AREA (WxH+X+Y) differs from the desktop.
+expect_drawn_on_screen() {
+  screenshot "$1"
+  at_least "$(drawn_share "$1" "$2")" 0.2 || fail "$3"
 }
 
 # expect_no_web_process_end WHAT: fails, naming the step WHAT, once the debug log says that a web

@@ -9,19 +9,6 @@ e2e_start_x
 unset NIBBLET_FRAME_PATH
 
 paper="srgb(250,246,240)"
-compositor=""
-
-start_compositor() {
-  xcompmgr -n &
-  compositor=$!
-  E2E_PIDS+=("$compositor")
-}
-
-stop_compositor() {
-  kill "$compositor"
-  wait "$compositor" 2>/dev/null || true
-  compositor=""
-}
 
 # no_crash WHEN: fails when a web process has ended so far.
 no_crash() {
@@ -157,7 +144,7 @@ for gdk_scale in 1 2; do
 
   # Started under a compositing manager, the see-through window a desktop shows.
   WHERE="GDK_SCALE=$gdk_scale, see-through"
-  start_compositor
+  e2e_start_compositor
   start_pet
   wait_for_log 'window `main`: see-through' 20
   for scale in 0.6 0.55 0.5; do
@@ -174,7 +161,7 @@ for gdk_scale in 1 2; do
   slider_step "$settings" Right
   resized slider-0.75 0.75
   # The compositing manager stops: the window turns opaque and keeps resizing.
-  stop_compositor
+  e2e_stop_compositor
   WHERE="GDK_SCALE=$gdk_scale, after the compositor"
   wait_for_log 'window `main`: opaque background' 20
   notch 5
@@ -189,13 +176,13 @@ for gdk_scale in 1 2; do
     notch 5
     resized "notch-$scale" "$scale"
   done
-  start_compositor
+  e2e_start_compositor
   WHERE="GDK_SCALE=$gdk_scale, compositor started"
   wait_for_log 'window `main`: see-through' 20
   notch 4
   resized notch-0.6 0.6
   notch 4
   resized notch-0.65 0.65
-  stop_compositor
+  e2e_stop_compositor
   e2e_stop
 done

@@ -89,9 +89,7 @@ same_moment opaque-daze daze a
 shows_frame opaque-daze 'rgb(250,246,240)'
 
 # A compositing manager starts: the window turns see-through.
-xcompmgr -n &
-E2E_PIDS+=("$!")
-compositor=$!
+e2e_start_compositor
 wait_for_log 'window `main`: see-through: a compositing manager blends the window' 30
 keyed=$(now_ns)
 xdotool key b
@@ -106,5 +104,5 @@ same_moment muyu muyu
 shows_frame muyu "$desktop"
 
 # It stops: the opaque background comes back.
-kill "$compositor"
+e2e_stop_compositor
 wait_for_count 'window `main`: opaque background' 2 30

@@ -3,8 +3,7 @@
 # over a new frame channel, and within seconds the pet is on the screen and in the frame dump again.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-xcompmgr -n &
-E2E_PIDS+=("$!")
+e2e_start_compositor
 e2e_write_config '{"debug_dump": true}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log 'window `main`: see-through: a compositing manager blends the window' 20
@@ -12,8 +11,7 @@ win=$(wait_for_window "认真的团子" 20)
 read -r x y w h <<< "$(window_geometry "$win")"
 area="${w}x$h+$x+$y"
 next_dump "$E2E_ARTIFACTS/before.png" 15
-screenshot "$E2E_ARTIFACTS/before-screen.png"
-at_least "$(drawn_share "$E2E_ARTIFACTS/before-screen.png" "$area")" 0.2 || fail "no pet before the kill"
+expect_drawn_on_screen "$E2E_ARTIFACTS/before-screen.png" "$area" "no pet before the kill"
 
 for round in 1 2; do
   web=$(web_process)
@@ -24,9 +22,8 @@ for round in 1 2; do
   rm -f "$TMPDIR/nibblet_debug.txt"
   wait_for_pet_dump "$E2E_ARTIFACTS/after-$round.png" "${w}x$h+0+0" 30 "round $round"
   [ "$(web_process)" != "$web" ] || fail "round $round: the dump came from the killed web process"
-  screenshot "$E2E_ARTIFACTS/after-$round-screen.png"
-  at_least "$(drawn_share "$E2E_ARTIFACTS/after-$round-screen.png" "$area")" 0.2 \
-    || fail "round $round: no pet on the screen after the kill"
+  expect_drawn_on_screen "$E2E_ARTIFACTS/after-$round-screen.png" "$area" \
+    "round $round: no pet on the screen after the kill"
   echo "round $round: drawn again $(( ($(now_ns) - killed) / 1000000 )) ms after the kill"
 done
 [ "$(count_log 'window `main`: the web process crashed or was killed, reloading the page')" = 2 ] \
