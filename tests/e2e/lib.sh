@@ -13,7 +13,8 @@ use_utf8_locale
 E2E_PROGRAM_LOCALE=${E2E_PROGRAM_LOCALE:-C}
 
 E2E_WORK=$(mktemp -d "/tmp/nibblet-e2e-$E2E_NAME.XXXXXX")
-E2E_ARTIFACTS=${NIBBLET_BUILD_DIR:-/tmp}/e2e-artifacts/$E2E_NAME
+# (Set E2E_ARTIFACTS to keep copies of one test run side by side apart.)
+E2E_ARTIFACTS=${E2E_ARTIFACTS:-${NIBBLET_BUILD_DIR:-/tmp}/e2e-artifacts/$E2E_NAME}
 mkdir -p "$E2E_WORK/tmp" "$E2E_WORK/run" "$E2E_WORK/appdata" "$E2E_WORK/home" "$E2E_ARTIFACTS"
 chmod 700 "$E2E_WORK/run"
 export TMPDIR=$E2E_WORK/tmp XDG_RUNTIME_DIR=$E2E_WORK/run APPDATA=$E2E_WORK/appdata HOME=$E2E_WORK/home

@@ -5,10 +5,12 @@
 #
 # The same moment: right after a frame dump the web process is stopped, so the screen keeps its last
 # frame; once the page's 3 s dump timer has fallen due the screen is captured and the process goes
-# on, and the first thing the page does is to dump the frame it drew last.
+# on. Mostly the first thing the page then does is to dump the frame it drew last; but a refresh
+# that fell due first draws a new frame before the dump (the mallet moves on in muyu), and the state
+# may move on while the page is stopped (daze turns muyu under load). Such a capture is taken again.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
-e2e_write_config '{"debug_dump": true, "idle_timeout_secs": 12}'
+e2e_write_config '{"debug_dump": true, "idle_timeout_secs": 20}'
 e2e_start "$NIBBLET_BIN"
 wait_for_log 'window `main`: opaque background: no compositing manager' 20
 wait_for_log 'window `main`: frame path: native, its web extension answered' 20
@@ -29,24 +31,31 @@ wait_for_state() {
   fail "no frame dump in state $1 within $2 s"
 }
 
-# same_moment NAME STATE [KEY]: leaves NAME-screen.png (the window's area) and NAME-frame.png (the
-# dump of the frame on the screen) in the artifacts; the frame before it was taken in STATE. A
-# starved page may dump its next frame only after daze has turned muyu: then KEY is pressed again
-# for a new daze, up to three times.
-same_moment() {
+# fresh_dump STATE [KEY]: waits for the next frame dump and leaves it taken in STATE. A starved page
+# may dump its next frame only after daze has turned muyu: then KEY is pressed again for a new daze,
+# up to three times.
+fresh_dump() {
   local attempt keyed
   for attempt in 1 2 3; do
     rm -f "$dump" "$status"
     wait_for_file "$status" 30
-    grep -q "^state=$2 " "$status" && break
-    [ -n "${3:-}" ] && [ "$attempt" -lt 3 ] \
-      || fail "$1: the frame before the capture is not in $2: $(head -n 1 "$status")"
-    echo "$1: the next frame was dumped in $(head -n 1 "$status"), not $2; pressing $3 again"
+    grep -q "^state=$1 " "$status" && return 0
+    [ -n "${2:-}" ] && [ "$attempt" -lt 3 ] \
+      || fail "the frame before the capture is not in $1: $(head -n 1 "$status")"
+    echo "the next frame was dumped in $(head -n 1 "$status"), not $1; pressing $2 again"
     keyed=$(now_ns)
-    xdotool key "$3"
-    wait_for_dump_after "$keyed" "$2" 30
+    xdotool key "$2"
+    wait_for_dump_after "$keyed" "$1" 30
   done
+}
+
+# same_moment NAME STATE [KEY]: leaves NAME-screen.png (the window's area), NAME-frame.png (the
+# first dump after the capture) and NAME-before.png (the dump before it) in the artifacts, both
+# taken in STATE. Returns 1 when the state moved on while the page was stopped.
+same_moment() {
+  fresh_dump "$2" "${3:-}"
   kill -STOP "$web"
+  cp "$dump" "$E2E_ARTIFACTS/$1-before.png"
   # Long enough for the page's dump timer (every 3 s) to fall due while the page is stopped.
   sleep 3.3
   screenshot "$E2E_WORK/screen.png"
@@ -55,14 +64,26 @@ same_moment() {
   wait_for_file "$status" 30
   convert "$E2E_WORK/screen.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$E2E_ARTIFACTS/$1-screen.png"
   cp "$dump" "$E2E_ARTIFACTS/$1-frame.png"
+  grep -q "^state=$2 " "$status" && return 0
+  echo "$1: the state moved on while the page was stopped: $(head -n 1 "$status")"
+  return 1
 }
 
-# shows_frame NAME BACKGROUND: the window's area is the frame over BACKGROUND (an ImageMagick
-# colour) within a small tolerance, and nothing is drawn away from the frame's own pixels.
+# differs FRAME_A FRAME_B: whether two frame dumps differ in any pixel.
+differs() {
+  local error
+  error=$({ compare -metric AE "$1" "$2" null: 2>&1 || true; } | sed 's/ .*//')
+  [ "$error" != 0 ]
+}
+
+# shows_frame NAME BACKGROUND: whether the window's area is the frame over BACKGROUND (an
+# ImageMagick colour; "desktop": the screen's own colour at 1,1) within a small tolerance, with
+# nothing drawn away from the frame's own pixels. MISMATCH says how it is not.
 shows_frame() {
   local screen=$E2E_ARTIFACTS/$1-screen.png frame=$E2E_ARTIFACTS/$1-frame.png
-  local expected=$E2E_ARTIFACTS/$1-expected.png error strays
-  convert -size "${win_w}x${win_h}" "xc:$2" "$frame" -composite "$expected"
+  local expected=$E2E_ARTIFACTS/$1-expected.png background=$2 error strays
+  [ "$background" != desktop ] || background=$(pixel_of "$screen" 1 1)
+  convert -size "${win_w}x${win_h}" "xc:$background" "$frame" -composite "$expected"
   # Mean absolute difference over all pixels and channels, 0 to 1.
   # (compare ends with status 1 when the pictures differ at all.)
   error=$({ compare -metric MAE "$screen" "$expected" null: 2>&1 || true; } | sed 's/.*(\(.*\))/\1/')
@@ -71,8 +92,42 @@ shows_frame() {
     \( "$frame" -alpha extract -threshold 0 -morphology Dilate Disk:6 -negate \) \
     -compose multiply -composite -format '%[fx:round(mean*w*h)]' info:)
   echo "$1: mean difference $error, stray pixels $strays"
-  awk -v e="$error" 'BEGIN { exit !(e < 0.01) }' || fail "$1: the screen differs from the frame (MAE $error)"
-  [ "$strays" -le 20 ] || fail "$1: $strays pixels of an earlier frame are on the screen"
+  if ! awk -v e="$error" 'BEGIN { exit !(e < 0.01) }'; then
+    MISMATCH="the screen differs from the frame (MAE $error)"
+  elif [ "$strays" -gt 20 ]; then
+    MISMATCH="$strays pixels of an earlier frame are on the screen"
+  else
+    return 0
+  fi
+  return 1
+}
+
+# screen_shows_frame NAME STATE BACKGROUND [KEY]: the screen shows the frame the page drew, over
+# BACKGROUND (as shows_frame). A capture is taken again, up to three times (after KEY is pressed
+# again for a fresh STATE), when the state moved on during it, or when the screen differs from the
+# dump after it while the page's picture changed since the dump before it: then the page may have
+# drawn a new frame before it dumped. A screen that differs from a picture that stood still fails
+# at once.
+screen_shows_frame() {
+  local attempt keyed reason
+  for attempt in 1 2 3; do
+    if [ "$attempt" -gt 1 ] && [ -n "${4:-}" ]; then
+      keyed=$(now_ns)
+      xdotool key "$4"
+      wait_for_dump_after "$keyed" "$2" 30
+    fi
+    if ! same_moment "$1" "$2" "${4:-}"; then
+      [ -n "${4:-}" ] || fail "$1: the state moved on while the page was stopped"
+      reason="the state moved on during the capture"
+      continue
+    fi
+    shows_frame "$1" "$3" && return 0
+    differs "$E2E_ARTIFACTS/$1-before.png" "$E2E_ARTIFACTS/$1-frame.png" \
+      || fail "$1: $MISMATCH, and the page's picture stood still during the capture"
+    reason=$MISMATCH
+    [ "$attempt" -eq 3 ] || echo "$1: $MISMATCH, but the page drew a new frame during the capture; capturing again"
+  done
+  fail "$1: $reason, in each of three captures"
 }
 
 # pixel_of FILE X Y: the colour of one pixel, as ImageMagick names it.
@@ -83,10 +138,9 @@ wait_for_input_listener
 keyed=$(now_ns)
 xdotool key a
 wait_for_dump_after "$keyed" daze 30
-same_moment opaque-daze daze a
+screen_shows_frame opaque-daze daze 'rgb(250,246,240)' a
 [ "$(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)" = "250,246,240,255" ] \
   || fail "the window's corner is not the paper background: $(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)"
-shows_frame opaque-daze 'rgb(250,246,240)'
 
 # A compositing manager starts: the window turns see-through.
 e2e_start_compositor
@@ -94,14 +148,11 @@ wait_for_log 'window `main`: see-through: a compositing manager blends the windo
 keyed=$(now_ns)
 xdotool key b
 wait_for_dump_after "$keyed" daze 30
-same_moment daze daze b
+screen_shows_frame daze daze desktop b
 desktop=$(pixel_of "$E2E_ARTIFACTS/daze-screen.png" 1 1)
-[ "$(convert "$E2E_ARTIFACTS/daze-screen.png" -format '%[pixel:p{1,1}]' info:)" != "srgb(250,246,240)" ] \
-  || fail "the desktop does not show through the window"
-shows_frame daze "$desktop"
+[ "$desktop" != "srgb(250,246,240)" ] || fail "the desktop does not show through the window"
 wait_for_state muyu 40
-same_moment muyu muyu
-shows_frame muyu "$desktop"
+screen_shows_frame muyu muyu "$desktop"
 
 # It stops: the opaque background comes back.
 e2e_stop_compositor
