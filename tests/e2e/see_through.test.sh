@@ -21,39 +21,38 @@ read -r win_x win_y win_w win_h <<< "$(window_geometry "$win")"
 dump=$TMPDIR/nibblet_canvas.png
 status=$TMPDIR/nibblet_debug.txt
 
+# dumped_in STATE: whether the last frame dump was taken in STATE.
+dumped_in() { grep -q "^state=$1 " "$status"; }
+
 # wait_for_state STATE SECONDS: waits for a frame dump taken in that state.
 wait_for_state() {
   local i
   for i in $(seq 1 $(($2 * 10))); do
-    grep -q "^state=$1 " "$status" 2>/dev/null && return 0
+    dumped_in "$1" 2>/dev/null && return 0
     sleep 0.1
   done
   fail "no frame dump in state $1 within $2 s"
 }
 
-# fresh_dump STATE [KEY]: waits for the next frame dump and leaves it taken in STATE. A starved page
-# may dump its next frame only after daze has turned muyu: then KEY is pressed again for a new daze,
-# up to three times.
-fresh_dump() {
-  local attempt keyed
-  for attempt in 1 2 3; do
-    rm -f "$dump" "$status"
-    wait_for_file "$status" 30
-    grep -q "^state=$1 " "$status" && return 0
-    [ -n "${2:-}" ] && [ "$attempt" -lt 3 ] \
-      || fail "the frame before the capture is not in $1: $(head -n 1 "$status")"
-    echo "the next frame was dumped in $(head -n 1 "$status"), not $1; pressing $2 again"
-    keyed=$(now_ns)
-    xdotool key "$2"
-    wait_for_dump_after "$keyed" "$1" 30
-  done
+# press_into STATE KEY: presses KEY and waits for a frame dump in STATE that came after it.
+press_into() {
+  local keyed
+  keyed=$(now_ns)
+  xdotool key "$2"
+  wait_for_dump_after "$keyed" "$1" 30
 }
 
-# same_moment NAME STATE [KEY]: leaves NAME-screen.png (the window's area), NAME-frame.png (the
-# first dump after the capture) and NAME-before.png (the dump before it) in the artifacts, both
-# taken in STATE. Returns 1 when the state moved on while the page was stopped.
+# same_moment NAME STATE: leaves NAME-screen.png (the window's area), NAME-frame.png (the first
+# dump after the capture) and NAME-before.png (the dump before it) in the artifacts, both taken in
+# STATE. Returns 1 when either was not: a starved page may dump its next frame only after daze has
+# turned muyu, and the state may move on while the page is stopped.
 same_moment() {
-  fresh_dump "$2" "${3:-}"
+  rm -f "$dump" "$status"
+  wait_for_file "$status" 30
+  if ! dumped_in "$2"; then
+    echo "$1: the frame before the capture was dumped in $(head -n 1 "$status"), not $2"
+    return 1
+  fi
   kill -STOP "$web"
   cp "$dump" "$E2E_ARTIFACTS/$1-before.png"
   # Long enough for the page's dump timer (every 3 s) to fall due while the page is stopped.
@@ -64,7 +63,7 @@ same_moment() {
   wait_for_file "$status" 30
   convert "$E2E_WORK/screen.png" -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage "$E2E_ARTIFACTS/$1-screen.png"
   cp "$dump" "$E2E_ARTIFACTS/$1-frame.png"
-  grep -q "^state=$2 " "$status" && return 0
+  dumped_in "$2" && return 0
   echo "$1: the state moved on while the page was stopped: $(head -n 1 "$status")"
   return 1
 }
@@ -102,23 +101,19 @@ shows_frame() {
   return 1
 }
 
-# screen_shows_frame NAME STATE BACKGROUND [KEY]: the screen shows the frame the page drew, over
-# BACKGROUND (as shows_frame). A capture is taken again, up to three times (after KEY is pressed
-# again for a fresh STATE), when the state moved on during it, or when the screen differs from the
-# dump after it while the page's picture changed since the dump before it: then the page may have
-# drawn a new frame before it dumped. A screen that differs from a picture that stood still fails
-# at once.
+# screen_shows_frame NAME STATE BACKGROUND [KEY]: the screen shows the frame the page drew in
+# STATE (KEY, when given, is pressed for a fresh STATE before each capture), over BACKGROUND (as
+# shows_frame). A capture is taken again, up to three times, when the dumps around it were not
+# both in STATE (which needs KEY), or when the screen differs from the dump after it while the
+# page's picture changed since the dump before it: then the page may have drawn a new frame before
+# it dumped. A screen that differs from a picture that stood still fails at once.
 screen_shows_frame() {
-  local attempt keyed reason
+  local attempt reason
   for attempt in 1 2 3; do
-    if [ "$attempt" -gt 1 ] && [ -n "${4:-}" ]; then
-      keyed=$(now_ns)
-      xdotool key "$4"
-      wait_for_dump_after "$keyed" "$2" 30
-    fi
-    if ! same_moment "$1" "$2" "${4:-}"; then
-      [ -n "${4:-}" ] || fail "$1: the state moved on while the page was stopped"
-      reason="the state moved on during the capture"
+    [ -z "${4:-}" ] || press_into "$2" "$4"
+    if ! same_moment "$1" "$2"; then
+      [ -n "${4:-}" ] || fail "$1: the capture was not all in $2"
+      reason="the capture was not all in $2"
       continue
     fi
     shows_frame "$1" "$3" && return 0
@@ -135,9 +130,6 @@ pixel_of() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 
 # No compositing manager: the frame on an opaque paper-coloured background.
 wait_for_input_listener
-keyed=$(now_ns)
-xdotool key a
-wait_for_dump_after "$keyed" daze 30
 screen_shows_frame opaque-daze daze 'rgb(250,246,240)' a
 [ "$(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)" = "250,246,240,255" ] \
   || fail "the window's corner is not the paper background: $(pixel "$E2E_ARTIFACTS/opaque-daze-screen.png" 2 2)"
@@ -145,9 +137,6 @@ screen_shows_frame opaque-daze daze 'rgb(250,246,240)' a
 # A compositing manager starts: the window turns see-through.
 e2e_start_compositor
 wait_for_log 'window `main`: see-through: a compositing manager blends the window' 30
-keyed=$(now_ns)
-xdotool key b
-wait_for_dump_after "$keyed" daze 30
 screen_shows_frame daze daze desktop b
 desktop=$(pixel_of "$E2E_ARTIFACTS/daze-screen.png" 1 1)
 [ "$desktop" != "srgb(250,246,240)" ] || fail "the desktop does not show through the window"
