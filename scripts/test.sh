@@ -58,27 +58,8 @@ if [ $# -eq 0 ]; then
   stage "tsan unit" "$root/scripts/sanitize-test.sh" tsan
   stage "fuzz" "$root/scripts/fuzz-test.sh"
 fi
-# failed_tests_report: for each failed ctest, the lines of its output that say what failed and the
-# last lines, so that the failures are seen where the run ends and not only among the hundreds of
-# lines of a parallel run.
-failed_tests_report() {
-  local temporary=$build/Testing/Temporary name output
-  [ -s "$temporary/LastTestsFailed.log" ] || return 0
-  echo "=== test: what the failed tests said"
-  while IFS= read -r name; do
-    name=${name#*:}
-    echo "--- $name"
-    output=$(awk -v name="$name" '
-      index($0, "\"" name "\" start time:") == 1 { inside = 1; next }
-      inside && /^<end of output>$/ { exit }
-      inside && !/^Output:$/ && !/^-{20,}$/ { print }' "$temporary/LastTest.log")
-    grep -E -m 12 '^FAIL|\[  FAILED  \]|Failure$|^Expected|^  Actual|Which is' <<< "$output" || true
-    echo "  (its last lines:)"
-    tail -n 8 <<< "$output"
-  done < "$temporary/LastTestsFailed.log"
-}
-
-[[ " ${failed[*]} " != *" build + ctest "* ]] || failed_tests_report
+# What each failed ctest said (scripts/failed-tests-report.sh), where the run ends.
+[[ " ${failed[*]} " != *" build + ctest "* ]] || "$root/scripts/failed-tests-report.sh" "$build"
 echo "=== test: summary ($(nproc) cores, $jobs jobs)"
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
