@@ -3,8 +3,8 @@
 # changes of up to three notches) is still drawn by the window from the page's frames, through a
 # larger channel, instead of the last frame of the small one for good. Without a compositing
 # manager the window is opaque and that last frame, opaque over the desk and the keyboard, would
-# hide the page drawn beneath it: the pet typing there shows that the window paints the frames of
-# now.
+# hide the page drawn beneath it: the pet typing there (its paws and keys move: more of the desk
+# changes than a stray pixel) shows that the window paints the frames of now.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x -screen 0 3000x3000x24
 e2e_write_config '{"debug_dump": true, "scale": 1.4}'
@@ -39,25 +39,21 @@ for i in $(seq 1 10); do
 done
 # The desk and the keyboard: the lowest third of the window.
 desk="${w}x$((h / 3))+$x+$((y + h - h / 3))"
-changed=0
+moved=false
 for i in $(seq 1 10); do
   xdotool key a s d f
   screenshot "$E2E_ARTIFACTS/typing-a.png"
   xdotool key j k l
   sleep 0.5
   screenshot "$E2E_ARTIFACTS/typing-b.png"
-  for shot in a b; do
-    /usr/bin/convert "$E2E_ARTIFACTS/typing-$shot.png" -crop "$desk" +repage "$E2E_WORK/desk-$shot.png"
-  done
-  # The number of pixels that differ (compare exits 1 when some do).
-  changed=$(/usr/bin/compare -metric AE -fuzz 2% "$E2E_WORK/desk-a.png" "$E2E_WORK/desk-b.png" \
-    null: 2>&1 || true)
-  changed=${changed%% *}
-  [[ $changed =~ ^[0-9.]+(e\+?[0-9]+)?$ ]] || fail "compare said: $changed"
-  at_least "$changed" 1 && break
+  if pet_moved "$E2E_ARTIFACTS/typing-a.png" "$E2E_ARTIFACTS/typing-b.png" "$desk"; then
+    moved=true
+    break
+  fi
 done
-echo "pixels of the desk that changed while the pet typed: $changed"
-at_least "$changed" 1 || fail "the window shows the same frame while the pet types at 2720 pixels"
+echo "share of the desk that changed while the pet typed: $MOVED_SHARE"
+$moved || fail "the window shows the same frame while the pet types at 2720 pixels" \
+  "(only $MOVED_SHARE of the desk changed)"
 at_least "$(drawn_share "$E2E_ARTIFACTS/typing-b.png" "${w}x$h+$x+$y")" 0.2 || fail "no pet on the screen"
 [ "$(count_log 'crashed or was killed')" = 0 ] || fail "the web process ended"
 echo "$(grep -E 'frame path' "$E2E_LOG" | tr '\n' ' ')"

@@ -67,6 +67,32 @@ if (wait_for_pet_dump "$E2E_WORK/dump.png" 221x221+0+0 3 "blank throughout") 2> 
   fail "wait_for_pet_dump took a blank dump for the pet"
 fi
 
+# Two screenshots of a pet that types (600x400, its desk the lowest 150 rows): a paw that moves on
+# the desk is a move; a still picture with a stray pixel on the desk is none, nor is a move above
+# the desk.
+# screen_with_paws LEFT_PAW_Y FILE [STRAY]: the screen with the left paw's centre at that height
+# (the right one at 310), and a black pixel on the desk when STRAY is given.
+screen_with_paws() {
+  local stray=()
+  [ -z "${3:-}" ] || stray=(-fill black -draw 'point 300,380')
+  convert -size 600x400 xc:'#2e5d8a' -fill '#c8a070' -draw 'rectangle 0,250 599,399' -fill white \
+    -draw "ellipse 200,$1 30,18 0,360" -draw 'ellipse 400,310 30,18 0,360' "${stray[@]}" "$2"
+}
+screen_with_paws 310 "$E2E_WORK/paws-up.png"
+screen_with_paws 330 "$E2E_WORK/paw-down.png"
+screen_with_paws 310 "$E2E_WORK/stray.png" stray
+screen_with_paws 150 "$E2E_WORK/paw-high.png"
+screen_with_paws 170 "$E2E_WORK/paw-higher.png"
+desk=600x150+0+250
+pet_moved "$E2E_WORK/paws-up.png" "$E2E_WORK/paw-down.png" "$desk" \
+  || fail "pet_moved missed a paw that moved ($MOVED_SHARE of the desk changed)"
+if pet_moved "$E2E_WORK/paws-up.png" "$E2E_WORK/stray.png" "$desk"; then
+  fail "pet_moved took a stray pixel for a move ($MOVED_SHARE of the desk changed)"
+fi
+if pet_moved "$E2E_WORK/paw-high.png" "$E2E_WORK/paw-higher.png" "$desk"; then
+  fail "pet_moved took a move above the desk for one on it ($MOVED_SHARE of the desk changed)"
+fi
+
 # A window of one flat colour is no pet.
 xmessage -title flat -geometry 200x200+40+40 -xrm '*borderWidth: 0' -bg '#336699' -fg '#336699' -buttons '' ' ' \
   2> /dev/null &

@@ -383,6 +383,16 @@ drawn_share() {
     -fill white +opaque black -colorspace gray -format "%[fx:mean]" info:
 }
 
+# pet_moved A B WxH+X+Y: whether the pet moved in a region between two screenshots: at least a
+# hundredth of the region's pixels differ by more than 2 % in some channel, as a paw or a key that
+# moves makes them, where a picture that stands still changes none, or a stray pixel. The share
+# that differs is left in MOVED_SHARE.
+pet_moved() {
+  MOVED_SHARE=$(/usr/bin/convert "$1" "$2" -alpha off -crop "$3" +repage -compose difference \
+    -composite -separate -evaluate-sequence max -threshold 2% -format "%[fx:mean]" info:)
+  at_least "$MOVED_SHARE" 0.01
+}
+
 # expect_drawn_on_screen SHOT AREA WHAT: takes a screenshot (kept as SHOT) and fails with WHAT
 # unless at least a fifth of AREA (WxH+X+Y) differs from the desktop.
 expect_drawn_on_screen() {
