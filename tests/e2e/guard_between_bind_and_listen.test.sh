@@ -25,12 +25,14 @@ done
 later=$!
 E2E_PIDS+=("$later")
 
-# later_copy_met_the_first: the later copy waits for the start-up lock that the first copy holds,
-# holds a guard name of its own, or has ended.
+# later_copy_met_the_first: the later copy has the start-up lock open (it waits for it: the first
+# copy holds it), holds a guard name of its own, or has ended.
 later_copy_met_the_first() {
-  local inode
+  local inode link
   kill -0 "$later" 2>/dev/null || return 0
-  grep -Eq "^[0-9]+: -> FLOCK +ADVISORY +WRITE +$later " /proc/locks && return 0
+  for link in "/proc/$later/fd/"*; do
+    case $(readlink "$link" 2>/dev/null) in */com.nibblet.app.startup-guard*.lock) return 0 ;; esac
+  done
   for inode in $(ls -l "/proc/$later/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p'); do
     grep -Eq " $inode @com\.nibblet\.app\.startup-guard-" /proc/net/unix && return 0
   done
