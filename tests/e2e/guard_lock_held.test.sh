@@ -27,12 +27,12 @@ notice="the start-up lock $lock was held by another process for 3 s; taking the 
 # expect_start_up WHAT: a copy started while the lock is held (E2E_PID) starts up and says in the
 # debug log why it took the guard without the lock.
 expect_start_up() {
-  local i
+  local give_up=$((SECONDS + 60))
   env -u LANG -u LANGUAGE LC_ALL="$E2E_PROGRAM_LOCALE" "$NIBBLET_BIN" \
     > "$E2E_WORK/stdout.txt" 2> "$E2E_WORK/stderr.txt" &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
-  for i in $(seq 1 600); do
+  while [ "$SECONDS" -lt "$give_up" ]; do
     [ "$(startups)" = 0 ] || break
     kill -0 "$E2E_PID" 2>/dev/null || fail "$1: the copy ended: $(cat "$E2E_WORK/stderr.txt")"
     sleep 0.1
