@@ -55,11 +55,12 @@ Result<framework::Context> generate_context_on_big_stack() {
 
 int app_main(int, char**, const ContextAdjustment& adjust_context) {
   auto guard = platform::take_single_instance_guard();
-  if (guard.second_copy) return 0;
-  if (!guard.unguarded_notice.empty()) {
-    std::fprintf(stderr, "%s\n", guard.unguarded_notice.c_str());
-    append_debug_log(guard.unguarded_notice);
+  // A second copy says them too: why it took seconds to end.
+  for (const std::string& notice : guard.notices) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    append_debug_log(notice);
   }
+  if (guard.second_copy) return 0;
   std::shared_ptr<platform::OpenSettingsEvent> open_settings_event = std::move(guard.event);
 
   auto [config, path] = load_config();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nibblet::platform {
 
@@ -20,9 +21,10 @@ struct GuardOutcome {
   bool second_copy = false;
   // The first copy's event; empty when it could not be created.
   std::unique_ptr<OpenSettingsEvent> event;
-  // Set when this copy runs without a guard because other users hold every name it could take;
-  // start-up says it once on the standard error stream and in the debug log.
-  std::string unguarded_notice;
+  // What start-up says once on the standard error stream and in the debug log: that this copy
+  // runs without a guard, as other users hold every name it could take, or that another process
+  // held a start-up lock too long and the guard was taken without it.
+  std::vector<std::string> notices;
 };
 
 // Takes the guard, or signals the copy that holds it. Reads no configuration.

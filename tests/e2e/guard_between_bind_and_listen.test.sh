@@ -1,7 +1,9 @@
 # A copy that starts while the first copy has bound its guard name and does not listen on it yet
-# (held there by a preloaded library; no runtime folder, so the abstract names guard) must not take
-# the name for free and run on the next one: once the first copy listens, the later copy ends with
-# 0, and the first runs alone and opens its settings window.
+# (held there by a preloaded library, with the start-up lock; no runtime folder, so the abstract
+# names guard) must not take the name for free and run on the next one, nor wait for the first as
+# long as it is held: it waits for the lock a few seconds, says so, finds the name held by a copy
+# of ours and ends with 0. The first, once it goes on, runs alone, and a copy started then makes it
+# open its settings window.
 source "$(dirname "$0")/lib.sh"
 e2e_start_x
 unset XDG_RUNTIME_DIR
@@ -25,37 +27,28 @@ done
 later=$!
 E2E_PIDS+=("$later")
 
-# later_copy_met_the_first: the later copy waits for the start-up lock that the first copy holds,
-# holds a guard name of its own, or has ended.
-later_copy_met_the_first() {
-  local inode
-  kill -0 "$later" 2>/dev/null || return 0
-  grep -Eq "^[0-9]+: -> FLOCK +ADVISORY +WRITE +$later " /proc/locks && return 0
-  for inode in $(ls -l "/proc/$later/fd" 2>/dev/null | sed -n 's/.*socket:\[\([0-9]*\)\]$/\1/p'); do
-    grep -Eq " $inode @com\.nibblet\.app\.startup-guard-" /proc/net/unix && return 0
-  done
-  return 1
-}
-for i in $(seq 1 600); do
-  ! later_copy_met_the_first || break
-  sleep 0.1
-done
-later_copy_met_the_first || fail "the later copy neither waited for the first nor took a name"
-rm -f "$held"
-
-# The later copy must end with 0; starting up beside the first makes it a second pet.
-for i in $(seq 1 600); do
-  kill -0 "$later" 2>/dev/null || break
-  [ "$(startups)" -le 1 ] \
+# The later copy must end with 0 while the first is held; starting up makes it a second pet.
+give_up=$((SECONDS + 60))
+while kill -0 "$later" 2>/dev/null && [ "$SECONDS" -lt "$give_up" ]; do
+  [ "$(startups)" = 0 ] \
     || fail "the later copy started up beside the first (a second pet): $(cat "$E2E_WORK/later.txt")"
   sleep 0.1
 done
-kill -0 "$later" 2>/dev/null && fail "the later copy was still running after 60 s"
+kill -0 "$later" 2>/dev/null \
+  && fail "the later copy was still running 60 s after it started (it waits for the start-up" \
+    "lock as long as the first copy holds it)"
 code=0
 wait "$later" || code=$?
 [ "$code" = 0 ] || fail "the later copy ended with $code: $(cat "$E2E_WORK/later.txt")"
+lock=$HOME/.cache/com.nibblet.app.startup-guard.lock
+grep -Fq "] the start-up lock $lock was held by another process for 3 s" "$E2E_LOG" \
+  || fail "the debug log does not say that the start-up lock $lock was held"
 
+rm -f "$held"
 wait_for_log "startup: webview2=" 60
+code=0
+timeout 60 "$NIBBLET_BIN" > "$E2E_WORK/last.txt" 2>&1 || code=$?
+[ "$code" = 0 ] || fail "a copy started once the first went on ended with $code: $(cat "$E2E_WORK/last.txt")"
 wait_for_log "open_settings: begin" 15
 [ "$(startups)" = 1 ] || fail "a second copy started up"
 kill -0 "$E2E_PID" || fail "the first copy ended"

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/linux/peer_uid.h"
@@ -19,6 +21,15 @@ constexpr int kConnectionsPerLook = 64;
 // The pause after a look that found only other users' connections: a flood of them then costs
 // little CPU. A later copy of ours that meets the full queue meanwhile still learns whose it is.
 constexpr int kPauseAfterStrangersMs = 50;
+// The pause before a connection that could not be accepted is tried again: descriptors or memory
+// run short for a while (the file tables full, a flood of connections), and the queue keeps it.
+constexpr int kPauseWhenShortMs = 250;
+
+// Errors after which the socket will never accept again. The rest are passing shortages (EMFILE,
+// ENFILE, ENOBUFS, ENOMEM) or concern one connection only.
+bool socket_is_gone(int error) {
+  return error == EBADF || error == ENOTSOCK || error == EINVAL || error == EOPNOTSUPP;
+}
 
 }  // namespace
 
@@ -50,8 +61,8 @@ bool AcceptingEvent::wait() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return pending_ || failed_; });
   if (!pending_) return false;
-  // Signals already queued collapse into this one wake-up.
-  if (!take_waiting()) failed_ = true;
+  // Signals already queued collapse into this one wake-up; one held back is the thread's.
+  if (take_waiting().socket_gone) failed_ = true;
   pending_ = false;
   return true;
 }
@@ -62,41 +73,58 @@ void AcceptingEvent::accept_until_stopped() {
   for (;;) {
     if (poll(watched.data(), watched.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      break;
+      // Short of memory, or of descriptors below a lowered limit: it passes.
+      if (stopped_within(kPauseWhenShortMs)) return;
+      continue;
     }
     if (watched[0].revents != 0) return;
     std::unique_lock lock(mutex_);
-    const std::optional<bool> own = take_waiting();
-    if (!own) break;
-    if (*own) {
+    const Look look = take_waiting();
+    if (look.socket_gone) break;
+    if (look.own) {
       pending_ = true;
       changed_.notify_all();
-    } else {
-      lock.unlock();
-      if (poll(watched.data(), 1, kPauseAfterStrangersMs) > 0) return;  // stopped
+      if (!look.held_back) continue;
     }
+    lock.unlock();
+    if (stopped_within(look.held_back ? kPauseWhenShortMs : kPauseAfterStrangersMs)) return;
   }
   const std::lock_guard lock(mutex_);
   failed_ = true;
   changed_.notify_all();
 }
 
-std::optional<bool> AcceptingEvent::take_waiting() {
-  bool own = false;
+bool AcceptingEvent::stopped_within(int milliseconds) {
+  pollfd stop{stop_read_, POLLIN, 0};
+  const int ready = poll(&stop, 1, milliseconds);
+  // A poll that fails at once must not turn the pause into a busy loop.
+  if (ready < 0 && errno != EINTR) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+  return ready > 0;
+}
+
+AcceptingEvent::Look AcceptingEvent::take_waiting() {
+  Look look;
   for (int fd : fds_) {
     for (int taken = 0; taken < kConnectionsPerLook;) {
       const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        return std::nullopt;
+        if (socket_is_gone(errno)) {
+          look.socket_gone = true;
+          return look;
+        }
+        look.held_back = true;  // it stays queued
+        break;
       }
       ++taken;
-      own = peer_uid(connection) == getuid() || own;
+      look.own = peer_uid(connection) == getuid() || look.own;
       close(connection);
     }
   }
-  return own;
+  return look;
 }
 
 }  // namespace nibblet::platform

@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,10 +23,18 @@ class AcceptingEvent final : public OpenSettingsEvent {
   bool wait() override;
 
  private:
+  // What one look at the sockets came to.
+  struct Look {
+    bool own = false;          // a connection from this user was taken
+    bool held_back = false;    // a connection waits that could not be taken for now
+    bool socket_gone = false;  // a socket no longer accepts connections at all
+  };
+
   void accept_until_stopped();
-  // Accepts and closes the connections waiting at every socket: whether one came from this
-  // user, or nothing when accepting failed. Called with `mutex_` held.
-  std::optional<bool> take_waiting();
+  // Accepts and closes the connections waiting at every socket. Called with `mutex_` held.
+  Look take_waiting();
+  // Waits `milliseconds`, or less when stopped; true when stopped.
+  bool stopped_within(int milliseconds);
 
   std::vector<int> fds_;
   int stop_read_ = -1;

@@ -12,7 +12,10 @@
 // Copies of one user take the guard one at a time, under a lock file that no other user can
 // create or open: in the private runtime folder, else in the user's cache folder. So no copy of
 // ours is ever met between bind and listen, and two copies never pick their names from different
-// views of which names are free.
+// views of which names are free. A copy waits for the lock a few seconds at most: one that holds
+// it longer is stopped (a debugger, Ctrl-Z) or the lock is not a copy's, and every later start
+// would wait with it. Without the lock the names still let one copy run: a stopped copy that goes
+// on finds the copy that started meanwhile, on its socket file or on a name.
 //
 // Where the user has a private runtime folder (XDG_RUNTIME_DIR: a folder of the user's own, mode
 // 0700, not a link) the guard is also a socket file there, which no other user can create, hold or
@@ -56,6 +59,10 @@ constexpr const char* kGuardName = NIBBLET_APP_ID ".startup-guard";
 constexpr int kBacklog = 16;
 // How long a copy of ours that is bound and not listening yet, or flooded, is given to answer.
 constexpr auto kBusyCopyPatience = std::chrono::seconds(2);
+// How long a copy waits for the start-up lock, which a copy holds for moments, and how often it
+// looks. (flock has no time limit of its own.)
+constexpr auto kLockPatience = std::chrono::seconds(3);
+constexpr auto kLockRetryPause = std::chrono::milliseconds(10);
 
 std::string env_or_empty(const char* name) {
   const char* value = std::getenv(name);
@@ -232,9 +239,11 @@ bool only_this_user_writes(int folder_fd) {
          (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Takes the lock file `name` in the folder and holds it until the descriptor closes; -1 when it
-// cannot be taken.
-int lock_file_in(int folder_fd, const std::string& name) {
+// Takes the lock file `name` in the folder at `folder_path` (open as `folder_fd`) and holds it
+// until the descriptor closes; -1 when it cannot be taken. One that another process held for all
+// of kLockPatience is left to it, and `notices` says so.
+int lock_file_in(int folder_fd, const std::string& folder_path, const std::string& name,
+                 std::vector<std::string>& notices) {
   Fd lock(openat(folder_fd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                  0600));
   if (!lock.ok()) return -1;
@@ -244,8 +253,18 @@ int lock_file_in(int folder_fd, const std::string& name) {
       (info.st_mode & 077) != 0) {
     return -1;
   }
-  while (flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return -1;
+  const auto give_up = std::chrono::steady_clock::now() + kLockPatience;
+  while (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return -1;
+    if (std::chrono::steady_clock::now() >= give_up) {
+      notices.push_back("the start-up lock " + folder_path + "/" + name +
+                        " was held by another process for " +
+                        std::to_string(std::chrono::seconds(kLockPatience).count()) +
+                        " s; taking the single-instance guard without it");
+      return -1;
+    }
+    std::this_thread::sleep_for(kLockRetryPause);
   }
   return lock.release();
 }
@@ -253,7 +272,7 @@ int lock_file_in(int folder_fd, const std::string& name) {
 // The lock of copies that see no private runtime folder, in the user's cache folder
 // ($XDG_CACHE_HOME when absolute, else ~/.cache, made as GLib makes it); -1 when there is none
 // that only this user can write.
-int lock_in_cache_folder() {
+int lock_in_cache_folder(std::vector<std::string>& notices) {
   std::string path = env_or_empty("XDG_CACHE_HOME");
   if (path.empty() || path.front() != '/') {
     const std::string home = env_or_empty("HOME");
@@ -263,11 +282,17 @@ int lock_in_cache_folder() {
   mkdir(path.c_str(), 0700);
   const Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder.ok() || !only_this_user_writes(folder.get())) return -1;
-  return lock_file_in(folder.get(), std::string(kGuardName) + ".lock");
+  return lock_file_in(folder.get(), path, std::string(kGuardName) + ".lock", notices);
 }
 
+// A folder open, with the path it was opened at (for what the debug log says).
+struct OpenFolder {
+  int fd;
+  std::string path;
+};
+
 // The user's private runtime folder, open; nothing when XDG_RUNTIME_DIR names none.
-std::optional<int> open_private_runtime_folder() {
+std::optional<OpenFolder> open_private_runtime_folder() {
   std::string path = env_or_empty("XDG_RUNTIME_DIR");
   while (path.size() > 1 && path.back() == '/') path.pop_back();  // else a link there is followed
   if (path.empty() || path.front() != '/') return std::nullopt;
@@ -278,7 +303,7 @@ std::optional<int> open_private_runtime_folder() {
       (info.st_mode & 07777) != 0700) {
     return std::nullopt;
   }
-  return folder.release();
+  return OpenFolder{folder.release(), path};
 }
 
 // The socket file is bound (the lock still held): the copy is first unless a copy of ours already
@@ -300,15 +325,17 @@ GuardOutcome first_or_second_with_socket_file(Fd socket_file, int folder_fd,
 
 // The guard as a socket file in the private runtime folder; nothing when there is no such folder
 // or the socket there cannot be used, and the abstract names serve instead.
-std::optional<GuardOutcome> guard_in_runtime_folder() {
-  const std::optional<int> opened = open_private_runtime_folder();
+std::optional<GuardOutcome> guard_in_runtime_folder(std::vector<std::string>& notices) {
+  const std::optional<OpenFolder> opened = open_private_runtime_folder();
   if (!opened) return std::nullopt;
-  const Fd folder(*opened);
+  const Fd folder(opened->fd);
   const std::string name = std::string(kGuardName) + "-" + session_key();
 
   // Held while the socket is checked, replaced and bound, so that of two copies starting
   // together only one finds a left socket and replaces it; the other then finds it listening.
-  const Fd lock(lock_file_in(folder.get(), name + ".lock"));
+  // A copy stopped with it may hold a socket file that does not listen yet: without the lock the
+  // names decide, and that copy, when it goes on, finds this one there.
+  const Fd lock(lock_file_in(folder.get(), opened->path, name + ".lock", notices));
   if (!lock.ok()) return std::nullopt;
 
   const SocketAddress address = SocketAddress::in_folder(folder.get(), name);
@@ -331,9 +358,9 @@ std::optional<GuardOutcome> guard_in_runtime_folder() {
   }
 }
 
-GuardOutcome guard_by_abstract_names() {
+GuardOutcome guard_by_abstract_names(std::vector<std::string>& notices) {
   // Without it copies still find each other, as long as no other user's name comes or goes.
-  const Fd lock(lock_in_cache_folder());
+  const Fd lock(lock_in_cache_folder(notices));
   const NameClaim claim = claim_abstract_name();
   switch (claim.kind) {
     case NameClaim::kBound:
@@ -345,10 +372,9 @@ GuardOutcome guard_by_abstract_names() {
     case NameClaim::kOthersHoldAll:
       break;
   }
-  GuardOutcome outcome;
-  outcome.unguarded_notice =
-      "the single-instance names are held by other users; starting without the guard";
-  return outcome;
+  notices.push_back(
+      "the single-instance names are held by other users; starting without the guard");
+  return {};
 }
 
 }  // namespace
@@ -358,8 +384,11 @@ std::string single_instance_socket_name(int attempt) {
 }
 
 GuardOutcome take_single_instance_guard() {
-  if (std::optional<GuardOutcome> outcome = guard_in_runtime_folder()) return std::move(*outcome);
-  return guard_by_abstract_names();
+  std::vector<std::string> notices;
+  std::optional<GuardOutcome> outcome = guard_in_runtime_folder(notices);
+  if (!outcome) outcome = guard_by_abstract_names(notices);
+  outcome->notices = std::move(notices);
+  return std::move(*outcome);
 }
 
 }  // namespace nibblet::platform

@@ -4,7 +4,10 @@
 // does keeps the program from starting.
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fakes/name_squatter.h"
@@ -408,13 +412,13 @@ TEST_P(GuardWhenOthersHoldEveryName, StartsTheProgram) {
   EXPECT_FALSE(first.second_copy);
   if (GetParam().guarded) {
     ASSERT_NE(first.event, nullptr);
-    EXPECT_EQ(first.unguarded_notice, "");
+    EXPECT_TRUE(first.notices.empty()) << first.notices.front();
     EXPECT_EQ(guard_in_child(), 7);
     EXPECT_TRUE(first.event->wait());
   } else {
     EXPECT_EQ(first.event, nullptr);
-    EXPECT_EQ(first.unguarded_notice,
-              "the single-instance names are held by other users; starting without the guard");
+    EXPECT_EQ(first.notices, std::vector<std::string>{"the single-instance names are held by "
+                                                      "other users; starting without the guard"});
     EXPECT_EQ(guard_in_child(), 9);  // a later copy starts too: a second pet, never none
   }
 }
@@ -524,3 +528,136 @@ TEST_F(SingleInstanceGuard, ANameReleasedByAnotherUserIsNoNewFirst) {
   ASSERT_EQ(guard_in_child(), 7);
   EXPECT_TRUE(first.event->wait());
 }
+
+// A copy taking the guard in a child process, which stays (a first copy keeps its guard) until
+// this ends it. What it became ('F' a first copy, 'S' a second one, '?' neither) and the notices
+// it was given come back through a pipe; `kind` is 0 when nothing came within 20 s.
+struct CopyInChild {
+  pid_t pid = -1;
+  char kind = 0;
+  std::vector<std::string> notices;
+
+  CopyInChild() {
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(report[0]);
+      const auto outcome = nibblet::platform::take_single_instance_guard();
+      std::string text(1, outcome.event ? 'F' : outcome.second_copy ? 'S' : '?');
+      for (const std::string& notice : outcome.notices) text += notice + '\n';
+      if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+      close(report[1]);
+      for (;;) pause();
+    }
+    close(report[1]);
+    std::string text;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (pollfd ready{report[0], POLLIN, 0}; std::chrono::steady_clock::now() < give_up;) {
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char buffer[512];
+      const ssize_t got = read(report[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+    }
+    close(report[0]);
+    if (text.empty()) return;
+    kind = text[0];
+    for (size_t at = 1, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      notices.push_back(text.substr(at, end - at));
+    }
+  }
+  ~CopyInChild() {
+    if (pid > 0) end(pid);
+  }
+  CopyInChild(const CopyInChild&) = delete;
+  CopyInChild& operator=(const CopyInChild&) = delete;
+};
+
+// Another process that holds the lock file at `path` (as a copy stopped while it took the guard
+// does) until it is ended.
+struct LockHolder {
+  pid_t pid = -1;
+
+  explicit LockHolder(const std::filesystem::path& path) {
+    int held[2];
+    if (pipe(held) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(held[0]);
+      const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+      const char ok = 1;
+      if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(held[1], &ok, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(held[1]);
+    char ok = 0;
+    if (read(held[0], &ok, 1) != 1) pid = -1;
+    close(held[0]);
+  }
+  ~LockHolder() { release(); }
+  void release() {
+    if (pid > 0) end(std::exchange(pid, -1));
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+};
+
+// The one start-up lock file in `folder`; empty when there is none.
+std::filesystem::path lock_file_in(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".lock") return entry.path();
+  }
+  return {};
+}
+
+// Where the copies take their start-up lock: in the runtime folder, or in the cache folder when
+// there is none.
+struct LockPlace {
+  const char* name;
+  std::function<void()> prepare;
+  const char* folder_below_test_folder;
+};
+
+void PrintTo(const LockPlace& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class GuardWhileAnotherProcessHoldsTheLock : public SingleInstanceGuard,
+                                             public ::testing::WithParamInterface<LockPlace> {};
+
+// A process holds the start-up lock and does not let go: a copy that starts waits a few seconds,
+// says so, and still runs as the only first copy; later copies end as second copies, with the
+// lock still held and once it is free.
+TEST_P(GuardWhileAnotherProcessHoldsTheLock, ACopyRunsAndLaterOnesEndAsSecond) {
+  GetParam().prepare();
+  ASSERT_EQ(guard_in_child(), 8);  // a run that made the lock file and ended
+  const std::filesystem::path lock = lock_file_in(folder_ / GetParam().folder_below_test_folder);
+  ASSERT_FALSE(lock.empty());
+  LockHolder holder(lock);
+  ASSERT_GT(holder.pid, 0);
+  const std::string notice = "the start-up lock " + lock.string() +
+                             " was held by another process for 3 s; taking the single-instance "
+                             "guard without it";
+
+  const CopyInChild first;
+  ASSERT_NE(first.kind, 0) << "the copy was still taking the guard after 20 s: it waits for the "
+                              "start-up lock as long as another process holds it";
+  ASSERT_EQ(first.kind, 'F');
+  EXPECT_EQ(first.notices, std::vector{notice});
+
+  const CopyInChild while_held;
+  EXPECT_EQ(while_held.kind, 'S');
+  EXPECT_EQ(while_held.notices, std::vector{notice});
+
+  holder.release();
+  const CopyInChild once_free;
+  EXPECT_EQ(once_free.kind, 'S');
+  EXPECT_TRUE(once_free.notices.empty()) << once_free.notices.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartupLock, GuardWhileAnotherProcessHoldsTheLock,
+    ::testing::Values(LockPlace{"InTheRuntimeFolder", [] {}, ""},
+                      LockPlace{"InTheCacheFolder", use_no_runtime_folder, "cache"}),
+    [](const ::testing::TestParamInfo<LockPlace>& info) { return info.param.name; });
