@@ -7,7 +7,8 @@ group=${1:-test}
 run_packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libglib2.0-dev-bin libx11-dev libxtst-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libglib2.0-dev-bin libx11-dev libxtst-dev
+  libx11-xcb-dev libxcb1-dev nlohmann-json3-dev
   # running without a display: the X server, its keymap compiler, and the screenshots
   xvfb xauth x11-xkb-utils imagemagick
   # a compositing manager, so that screenshots show what a desktop shows

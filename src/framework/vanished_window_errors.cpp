@@ -22,8 +22,9 @@ struct Filter {
   std::mutex lock;
   Display* display = nullptr;  // GDK's connection
   GdkDisplay* gdk_display = nullptr;
+  XIdRange own_ids;  // the ids the connection hands out
   RenderCodes render;
-  std::set<XID> vanished;  // windows that another client destroyed
+  std::set<XID> vanished;  // windows of the program that are gone without GDK destroying them
   std::set<XID> logged;    // windows whose ignored error is in the log
   bool picture_logged = false;
   bool unmade_logged = false;
@@ -79,7 +80,7 @@ bool drop(Filter& f, const XErrorEvent& error, bool spanned) {
   facts.about_own_window =
       f.vanished.count(error.resourceid) > 0 || is_own_window(f, error.resourceid);
   facts.a_window_vanished = !f.vanished.empty();
-  facts.about_own_resource = is_own_x_resource(f.display, error.resourceid);
+  facts.about_own_resource = f.own_ids.contains(error.resourceid);
   const VanishedWindowError verdict = classify_x_error(facts, f.render);
   if (spanned) {
     // GDK traps its own requests about windows it destroyed itself: those did not vanish.
@@ -94,8 +95,7 @@ bool drop(Filter& f, const XErrorEvent& error, bool spanned) {
   switch (verdict) {
     case VanishedWindowError::kWindow:
       if (f.logged.insert(error.resourceid).second && f.log) {
-        f.log("x11: window " + hex(error.resourceid) +
-              " vanished (destroyed by another X client); ignoring its error " +
+        f.log("x11: window " + hex(error.resourceid) + " vanished; ignoring its error " +
               error_name(f, error.error_code) + " (request " + std::to_string(error.request_code) +
               ")");
       }
@@ -134,15 +134,21 @@ int on_x_error(Display* display, XErrorEvent* error) {
 }
 
 // The window and the native windows inside it, which the server destroyed with it: GDK forgets
-// them all when it handles the window's destroy notice, and may not get one for each.
+// them all when it handles the window's destroy notice, and may not get one for each. GDK also
+// keeps windows of other clients in its table (the root window, a tray's): those are not the
+// program's to lose.
 void note_vanished(Filter& f, GdkWindow* window) {
-  if (gdk_window_has_native(window)) f.vanished.insert(gdk_x11_window_get_xid(window));
+  // Only a native window has an id: asked for that of another, GDK would make it native.
+  if (gdk_window_has_native(window)) {
+    const XID id = gdk_x11_window_get_xid(window);
+    if (f.own_ids.contains(id)) f.vanished.insert(id);
+  }
   for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
     note_vanished(f, GDK_WINDOW(child->data));
   }
 }
 
-// Notes a window of the program that another client destroyed: GDK has not destroyed it itself.
+// Notes a window of the program that is gone while GDK has not destroyed it (another client did).
 // Its pictures are freed with it, which the freeing of them later runs into.
 GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
   const auto* event = static_cast<const XEvent*>(native);
@@ -160,6 +166,8 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
 }  // namespace
 
 VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes& render) {
+  // Whatever the error, one about an id the connection cannot have handed out is a fault.
+  if (!error.about_own_resource) return VanishedWindowError::kNone;
   const bool window_gone = error.error_code == BadWindow || error.error_code == BadDrawable;
   if (error.about_own_window && window_gone) return VanishedWindowError::kWindow;
   const bool bad_picture =
@@ -167,7 +175,6 @@ VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes
   const bool frees_missing_picture = bad_picture && error.request_code == render.major_opcode &&
                                      error.minor_code == kRenderFreePicture;
   if (frees_missing_picture && error.a_window_vanished) return VanishedWindowError::kPicture;
-  if (!error.about_own_resource) return VanishedWindowError::kNone;
   const bool resource_gone =
       window_gone || error.error_code == BadPixmap || error.error_code == BadGC || bad_picture;
   // Once a window vanished, what was asked for on it (or on what was asked for on it) is missing.
@@ -193,7 +200,7 @@ void tolerate_vanished_window_errors(VanishedWindowLog log) {
                        &f.render.first_error)) {
     f.render = {};
   }
-  note_own_x_resources(f.display);
+  f.own_ids = x_id_range(f.display);
   gdk_window_add_filter(nullptr, on_x_event, nullptr);
   // In front of GDK's handler, and of the one its error traps put in while they are pushed.
   keep_in_front_of_x_error_handlers(f.display, on_x_error);

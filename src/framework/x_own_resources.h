@@ -1,9 +1,11 @@
-// The X resources of the program's own connection: every id that its Xlib handed out (windows,
-// pixmaps, graphics contexts, pictures, whatever library asked for them and through whichever
-// function: XCreatePixmap, XShmCreatePixmap, XCreateWindow under cairo, …). Another client can
-// destroy any of them, and one asked for on a drawable that is gone is never made; an id the
-// connection never handed out is a genuine fault. Ids come from one counter per connection, so
-// the highest one handed out so far tells them apart.
+// The X resources of the program's own connection. The server hands each connection a range of
+// ids at setup (a base and a mask), and every id that any library asks for on the connection comes
+// from it: Xlib's (windows, pixmaps, graphics contexts, pictures, through XCreatePixmap,
+// XShmCreatePixmap, XCreateWindow under cairo, …) and those that xcb hands out on the same
+// connection alike. Another client can destroy any of them, and one asked for on a drawable that is
+// gone is never made. An id outside the range belongs to another client (or to none): an error
+// about it is a genuine fault. The range is read from the connection's setup, so nothing has to
+// watch the ids as they are handed out.
 #pragma once
 
 // GDK's X11 header brings Xlib's types with it.
@@ -11,11 +13,15 @@
 
 namespace nibblet::framework {
 
-// Starts noting the ids `display` hands out (those handed out before count too). Main thread; once.
-void note_own_x_resources(Display* display);
+// The ids a connection may hand out: those whose bits outside `mask` equal `base`.
+struct XIdRange {
+  XID base = 0;
+  XID mask = 0;
 
-// Whether `id` is one that `display` handed out since, or before, note_own_x_resources. Callable
-// while Xlib holds the display's lock (from its error procedures).
-bool is_own_x_resource(Display* display, XID id);
+  bool contains(XID id) const { return mask != 0 && (id & ~mask) == base; }
+};
+
+// The id range of `display`'s connection, as its setup gives it.
+XIdRange x_id_range(Display* display);
 
 }  // namespace nibblet::framework

@@ -48,6 +48,8 @@ may_include_system() {
   case $header in
     gtk/* | gdk/* | gdk-pixbuf/* | glib.h | glib/* | gio/* | webkit2/* | JavaScriptCore/* | libsoup/*)
       [[ $file == framework/* ]] ;;
+    # GDK's connection as xcb sees it, for its id range.
+    X11/Xlib-xcb.h) [[ $file == framework/x_own_resources.cpp ]] ;;
     X11/*) [[ $file == global_hook/x11/xlib.h ]] ;;
     windows.h) [[ $file == platform/windows/* || $file == global_hook/win32/* ]] ;;
     *) true ;;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/vanished_window_errors.h"
+#include "framework/x_own_resources.h"
 
 namespace nibblet::framework {
 namespace {
@@ -27,35 +28,48 @@ TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
   using V = VanishedWindowError;
   struct Case {
     const char* what;
-    XErrorFacts error;
+    XErrorFacts error;  // codes, then: own window, a window vanished, own id
     V verdict;
   };
   const Case cases[] = {
-      {"BadDrawable on an own window", {kBadDrawable, kGetGeometry, 0, true, false}, V::kWindow},
-      {"BadWindow on an own window", {kBadWindow, kConfigureWindow, 0, true, true}, V::kWindow},
+      {"BadDrawable on an own window",
+       {kBadDrawable, kGetGeometry, 0, true, false, true},
+       V::kWindow},
+      {"BadWindow on an own window",
+       {kBadWindow, kConfigureWindow, 0, true, true, true},
+       V::kWindow},
       {"BadDrawable on a window not the program's",
-       {kBadDrawable, kGetGeometry, 0, false, true},
+       {kBadDrawable, kGetGeometry, 0, false, true, false},
        V::kNone},
       {"BadWindow on a window not the program's",
-       {kBadWindow, kConfigureWindow, 0, false, false},
+       {kBadWindow, kConfigureWindow, 0, false, false, false},
        V::kNone},
-      {"BadValue on an own window", {kBadValue, kConfigureWindow, 0, true, true}, V::kNone},
-      {"BadMatch on an own window", {kBadMatch, kConfigureWindow, 0, true, true}, V::kNone},
-      {"BadPixmap", {kBadPixmap, kGetGeometry, 0, true, true}, V::kNone},
-      {"freeing a gone picture after a window vanished",
-       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true},
+      {"BadValue on an own window", {kBadValue, kConfigureWindow, 0, true, true, true}, V::kNone},
+      {"BadMatch on an own window", {kBadMatch, kConfigureWindow, 0, true, true, true}, V::kNone},
+      {"BadPixmap about an own window while every window is there",
+       {kBadPixmap, kGetGeometry, 0, true, false, true},
+       V::kNone},
+      // GDK keeps other clients' windows in its table too (the root window, a tray's).
+      {"BadWindow on another client's window that GDK knows",
+       {kBadWindow, kConfigureWindow, 0, true, true, false},
+       V::kNone},
+      {"freeing a picture of the connection that went with a vanished window",
+       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true, true},
        V::kPicture},
+      {"freeing a picture the connection never handed out, after a window vanished",
+       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true, false},
+       V::kNone},
       {"freeing a gone picture while every window is there",
-       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, false},
+       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, false, true},
        V::kNone},
       {"another picture request after a window vanished",
-       {kRenderBadPicture, kRender.major_opcode, kRenderCreatePicture, false, true},
+       {kRenderBadPicture, kRender.major_opcode, kRenderCreatePicture, false, true, false},
        V::kNone},
       {"another RENDER error from FreePicture",
-       {kRender.first_error, kRender.major_opcode, kRenderFreePicture, false, true},
+       {kRender.first_error, kRender.major_opcode, kRenderFreePicture, false, true, true},
        V::kNone},
-      // The connection's own resources (last field): one asked for on a vanished window (or on
-      // one such resource) was never made; any client can destroy one, cairo's window too.
+      // One asked for on a vanished window (or on one such resource) was never made; any client
+      // can destroy one, cairo's window too.
       {"a picture on a pixmap that was never made",
        {kBadDrawable, kRender.major_opcode, kRenderCreatePicture, false, true, true},
        V::kUnmade},
@@ -98,21 +112,44 @@ TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
       {"drawing with a missing picture the connection never handed out",
        {kRenderBadPicture, kRender.major_opcode, kRenderComposite, false, true, false},
        V::kNone},
-      {"freeing a picture of the connection that went with a vanished window",
-       {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true, true},
-       V::kPicture},
       {"a pixmap on an own window that vanished",
-       {kBadDrawable, kCreatePixmap, 0, true, true},
+       {kBadDrawable, kCreatePixmap, 0, true, true, true},
        V::kWindow},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(classify_x_error(c.error, kRender), c.verdict) << c.what;
   }
   // Without RENDER no error is a picture's.
-  EXPECT_EQ(
-      classify_x_error({kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true},
-                       RenderCodes{}),
-      V::kNone);
+  EXPECT_EQ(classify_x_error(
+                {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true, true},
+                RenderCodes{}),
+            V::kNone);
+}
+
+// The ids a connection hands out, Xlib's and xcb's alike, are those of its range: as Xvfb gives
+// its third client (the field's picture 0x5ffff0 lay just below it).
+TEST(VanishedWindowErrors, TheProgramsIdsAreThoseOfItsConnectionsRange) {
+  constexpr XIdRange kRange{0x600000, 0x1fffff};
+  struct Case {
+    const char* what;
+    XID id;
+    bool own;
+  };
+  const Case cases[] = {
+      {"the first id handed out", 0x600001, true},
+      {"one far into the range (xcb's after many of Xlib's)", 0x6abcde, true},
+      {"the last id of the range", 0x7fffff, true},
+      {"an id just below the range (another client's)", 0x5ffff0, false},
+      {"an id just above the range", 0x800000, false},
+      {"the range's bits above another base", 0x2600001, false},
+      {"None", 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kRange.contains(c.id), c.own) << c.what;
+  }
+  // A connection whose range is unknown owns nothing.
+  EXPECT_FALSE(XIdRange{}.contains(0));
+  EXPECT_FALSE(XIdRange{}.contains(0x600001));
 }
 
 }  // namespace

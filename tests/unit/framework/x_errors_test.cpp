@@ -15,6 +15,7 @@
 
 // After GoogleTest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
@@ -22,6 +23,7 @@
 #include <gtk/gtk.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/xcb.h>
 
 namespace nibblet::framework {
 namespace {
@@ -29,9 +31,10 @@ namespace {
 struct Scene {
   GdkDisplay* gdk = nullptr;
   Display* display = nullptr;
-  Window own = 0;        // a window of this program, destroyed by another client
-  Window own_plain = 0;  // one made on GDK's connection without GDK, destroyed by another client
-  Window foreign = 0;    // a window of another client, destroyed by that client
+  Window own = 0;         // a window of this program, destroyed by another client
+  Window own_plain = 0;   // one made on GDK's connection without GDK, destroyed by another client
+  Window foreign = 0;     // a window of another client, destroyed by that client
+  XID below_own_ids = 0;  // an id just below the connection's range: another client's, or none
 };
 
 // GDK up, the filter installed (its log on stderr), the windows made and destroyed. Nothing is
@@ -67,6 +70,7 @@ Scene set_up() {
   XDestroyWindow(other, scene.foreign);
   XSync(other, False);
   XCloseDisplay(other);
+  scene.below_own_ids = xcb_get_setup(XGetXCBConnection(scene.display))->resource_id_base - 0x10;
   return scene;
 }
 
@@ -128,7 +132,7 @@ const Case kCases[] = {
        pixmap_on(s, s.own);  // request 53, as in the field
        round_trip_in_trap(s);
      },
-     0, "x11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\).*trap: 0"},
+     0, "x11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\).*trap: 0"},
     {"an error about the vanished window from a trap's own request is the trap's",
      [](const Scene& s) {
        gdk_x11_display_error_trap_push(s.gdk);
@@ -141,7 +145,7 @@ const Case kCases[] = {
        round_trip(s);
      },
      // The trap has the error before the filter logs one, after the trap.
-     0, "trap: 9\nx11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\)"},
+     0, "trap: 9\nx11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\)"},
     {"an error about another client's window, read inside a GDK trap, stays fatal",
      [](const Scene& s) {
        pixmap_on(s, s.foreign);
@@ -183,14 +187,49 @@ const Case kCases[] = {
        round_trip(s);
      },
      1, "X Window System error.*BadPixmap"},
-    {"after a window vanished, a pixmap id the connection never handed out stays fatal",
+    {"after a window vanished, a pixmap id outside the connection's range stays fatal",
      [](const Scene& s) {
        pixmap_on(s, s.own);
        round_trip(s);
-       XFreePixmap(s.display, s.own + 1000);
+       XFreePixmap(s.display, s.below_own_ids);
        round_trip(s);
      },
-     1, "x11: window 0x[0-9a-f]+ vanished .*X Window System error.*BadPixmap"},
+     1, "x11: window 0x[0-9a-f]+ vanished; .*X Window System error.*BadPixmap"},
+    {"after a window vanished, freeing a picture outside the connection's range stays fatal",
+     [](const Scene& s) {
+       pixmap_on(s, s.own);
+       round_trip(s);
+       XRenderFreePicture(s.display, s.below_own_ids);
+       round_trip(s);
+     },
+     1, "x11: window 0x[0-9a-f]+ vanished; .*X Window System error.*BadPicture"},
+    {"a pixmap that xcb asked for on the vanished window, with an id of its own, was never made",
+     [](const Scene& s) {
+       xcb_connection_t* connection = XGetXCBConnection(s.display);
+       const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+       xcb_create_pixmap(connection, 24, pixmap, s.own, 8, 8);
+       xcb_free_pixmap(connection, pixmap);
+       xcb_flush(connection);
+       round_trip(s);
+     },
+     0,
+     "x11: window 0x[0-9a-f]+ vanished; ignoring its error BadDrawable \\(request 53\\)\n"
+     "x11: 0x[0-9a-f]+ was never made \\(its window vanished\\); ignoring its error "
+     "BadPixmap \\(request 54\\)"},
+    {"a window that GDK destroyed itself, mapped afterwards: gone, whoever destroyed it",
+     [](const Scene& s) {
+       GdkWindowAttr attributes{};
+       attributes.width = 10;
+       attributes.height = 10;
+       attributes.wclass = GDK_INPUT_OUTPUT;
+       attributes.window_type = GDK_WINDOW_TOPLEVEL;
+       GdkWindow* window = gdk_window_new(nullptr, &attributes, 0);
+       const Window id = gdk_x11_window_get_xid(window);
+       gdk_window_destroy(window);
+       XMapWindow(s.display, id);
+       round_trip(s);
+     },
+     0, "x11: window 0x[0-9a-f]+ vanished; ignoring its error BadWindow \\(request 8\\)"},
     {"a pixmap in shared memory on the vanished window was never made",
      [](const Scene& s) {
        const Pixmap pixmap = shared_memory_pixmap_on(s, s.own);
@@ -219,7 +258,7 @@ const Case kCases[] = {
        XMapWindow(s.display, s.own_plain);
        round_trip(s);
      },
-     0, "x11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\)"},
+     0, "x11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\)"},
     {"interleaved handlers around a GDK trap leave the filter in front",
      [](const Scene& s) {
        interleave_handlers_with_a_trap(s);
@@ -230,7 +269,7 @@ const Case kCases[] = {
        pixmap_on(s, s.foreign);
        std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(s.gdk));
      },
-     0, "x11: window 0x[0-9a-f]+ vanished .*BadDrawable \\(request 53\\)\ntrap: 9"},
+     0, "x11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\)\ntrap: 9"},
 };
 
 TEST(XErrorsUnderGdkTraps, OnlyErrorsAboutWhatVanishedAreDropped) {
