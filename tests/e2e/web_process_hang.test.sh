@@ -78,6 +78,8 @@ pane="400x300+$((sx + 180))+$((sy + 120))"
 expect_watchdog_quiet 1
 wait_for_input_listener
 
+# Each hang follows its web process's page at once: three ends in a row count only within 60 s of
+# each start.
 for round in 1 2 3; do
   hang "hang $round"
   # Ended within seconds; the page loads again in the new web process.
@@ -85,24 +87,20 @@ for round in 1 2 3; do
   wait_for_count "$hang_line" "$round" 5
   [ "$(count_log "$hang_line")" = "$round" ] || fail "hang $round: $(count_log "$hang_line") hang lines"
   [ "$(count_log 'crashed or was killed')" = 0 ] || fail "hang $round: the end was taken for a crash"
-  if [ "$round" = 1 ]; then
-    # The settings window came back with it: a new page that reports ready and answers a click.
-    for i in $(seq 1 300); do
-      [ -n "$(log_lines_after "$hung_at" '\] settings ready$')" ] && break
-      sleep 0.1
-    done
-    [ -n "$(log_lines_after "$hung_at" '\] settings ready$')" ] \
-      || fail "the settings page did not report ready again within 30 s of the hang's end"
-    shot settings-back
-    tab 2
-    wait_region settings-about "$pane" != "$(crop_sum "$E2E_ARTIFACTS/settings-back.png" "$pane")" \
-      || fail "the settings window does not answer a click after the hang"
-  fi
-  if [ "$round" -lt 3 ]; then
-    # The new web process loads the extension again, which answers.
-    wait_for_count "$answered" $((round + 1)) 30
-  fi
+  # The new web process loads the extension again, which answers.
+  [ "$round" = 3 ] || wait_for_count "$answered" $((round + 1)) 30
 done
+# The settings window came back with the pet: a new page that reports ready and answers a click.
+for i in $(seq 1 300); do
+  [ -n "$(log_lines_after "$hung_at" '\] settings ready$')" ] && break
+  sleep 0.1
+done
+[ -n "$(log_lines_after "$hung_at" '\] settings ready$')" ] \
+  || fail "the settings page did not report ready again within 30 s of the hang's end"
+shot settings-back
+tab 2
+wait_region settings-about "$pane" != "$(crop_sum "$E2E_ARTIFACTS/settings-back.png" "$pane")" \
+  || fail "the settings window does not answer a click after the hang"
 echo "hangs: $(grep -E 'stopped answering|frame path' "$E2E_LOG" | tr '\n' ' ')"
 wait_for_log 'window `main`: frame path: webview \(the web process ended 3 times in a row, each within 60 s of its start, with the web extension loaded; it is left out from now on\)' 5
 expect_pet_shown "after the extension was left out" "$pet"
