@@ -81,7 +81,9 @@ WebProcessRestarts::AfterEnd WebProcessRestarts::ended(Clock::time_point now) {
     last_wait_ = after.reload_after;
     return after;
   }
-  ends_in_a_row_ = now - started_at_ >= kSettled ? 1 : ends_in_a_row_ + 1;
+  // A web process that hung stopped working when it stopped answering.
+  const Clock::time_point stopped = now - unanswered_for_.value_or(std::chrono::seconds(0));
+  ends_in_a_row_ = stopped - started_at_ >= kSettled ? 1 : ends_in_a_row_ + 1;
   if (ends_in_a_row_ >= 2) {
     const int doublings = std::min(ends_in_a_row_ - 2, 16);
     after.reload_after = std::min(kFirstBackOff * (1 << doublings), kLongestBackOff);

@@ -33,8 +33,9 @@ class WebProcessRestarts {
   // none for hours.
   static constexpr std::chrono::seconds kAskEvery{2};
   // A web process that has not answered for this long hangs: the caller ends it, and the end counts
-  // as any other (ended()).
-  static constexpr std::chrono::seconds kAnswerLimit{10};
+  // as any other (ended()), from when it stopped answering. On a machine with every core taken
+  // many times over a web process that runs was seen not to answer for 11 s.
+  static constexpr std::chrono::seconds kAnswerLimit{30};
 
   struct AfterEnd {
     std::chrono::milliseconds reload_after{0};

@@ -83,7 +83,7 @@ wait_for_input_listener
 for round in 1 2 3; do
   hang "hang $round"
   # Ended within seconds; the page loads again in the new web process.
-  pet_moves "hang $round" 40
+  pet_moves "hang $round" 60
   wait_for_count "$hang_line" "$round" 5
   [ "$(count_log "$hang_line")" = "$round" ] || fail "hang $round: $(count_log "$hang_line") hang lines"
   [ "$(count_log 'crashed or was killed')" = 0 ] || fail "hang $round: the end was taken for a crash"
@@ -124,7 +124,7 @@ expect_pet_shown "the start on the web view's path" "$pet"
 wait_for_input_listener
 for round in 1 2; do
   hang "web view's path, hang $round"
-  pet_moves "web view's path, hang $round" 40
+  pet_moves "web view's path, hang $round" 60
   wait_for_count "$hang_line" "$round" 5
   [ "$(count_log "$hang_line")" = "$round" ] || fail "web view's path, hang $round: $(count_log "$hang_line") hang lines"
 done

@@ -128,9 +128,25 @@ struct WatchCase {
   std::optional<seconds> unanswered_for;  // after the last step
 };
 
+// The ticks from `from` to `to` s (both in), every kAskEvery, that wait for the probe out.
+std::vector<WatchStep> waiting(int from, int to) {
+  std::vector<WatchStep> ticks;
+  for (int at = from; at <= to; at += static_cast<int>(WebProcessRestarts::kAskEvery.count())) {
+    ticks.push_back({WatchStep::kTick, at});
+  }
+  return ticks;
+}
+
+std::vector<WatchStep> then(std::vector<WatchStep> steps, const std::vector<WatchStep>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
 TEST(WebProcessRestarts, TheAnswerWatchEndsAWebProcessThatHasNotAnsweredForTheLimit) {
   using enum WebProcessRestarts::Watch;
   using enum WatchStep::Kind;
+  const int limit = static_cast<int>(WebProcessRestarts::kAnswerLimit.count());
+  const seconds limit_s = WebProcessRestarts::kAnswerLimit;
   const std::vector<WatchCase> cases = {
       {"answered probes keep it",
        {{kTick, 0, kAsk},
@@ -143,49 +159,26 @@ TEST(WebProcessRestarts, TheAnswerWatchEndsAWebProcessThatHasNotAnsweredForTheLi
         {kTick, 60, kAsk}},
        std::nullopt},
       {"unanswered for the limit, ended once",
-       {{kTick, 0, kAsk},
-        {kTick, 2},
-        {kTick, 4},
-        {kTick, 6},
-        {kTick, 8},
-        {kTick, 10, kEnd},
-        {kTick, 12},
-        {kTick, 14}},
-       seconds(10)},
+       then(then({{kTick, 0, kAsk}}, waiting(2, limit - 2)),
+            then({{kTick, limit, kEnd}}, waiting(limit + 2, limit + 6))),
+       limit_s},
       {"a tick that comes late counts the whole time",
-       {{kTick, 0, kAsk}, {kTick, 2}, {kTick, 4}, {kTick, 6}, {kTick, 8}, {kTick, 11, kEnd}},
-       seconds(11)},
+       then(then({{kTick, 0, kAsk}}, waiting(2, limit - 2)), {{kTick, limit + 1, kEnd}}),
+       limit_s + seconds(1)},
       {"an answer to an earlier probe does not count",
-       {{kTick, 0, kAsk},
-        {kAnswerLast},
-        {kTick, 2, kAsk},
-        {kAnswerEarlier},
-        {kTick, 4},
-        {kTick, 6},
-        {kTick, 8},
-        {kTick, 10},
-        {kTick, 12, kEnd}},
-       seconds(10)},
+       then(then({{kTick, 0, kAsk}, {kAnswerLast}, {kTick, 2, kAsk}, {kAnswerEarlier}},
+                 waiting(4, limit)),
+            {{kTick, limit + 2, kEnd}}),
+       limit_s},
       {"the program's own loop stood still: the wait starts again",
-       {{kTick, 0, kAsk},
-        {kTick, 30},
-        {kTick, 32},
-        {kTick, 34},
-        {kTick, 36},
-        {kTick, 38},
-        {kTick, 40, kEnd}},
-       seconds(10)},
+       then(then({{kTick, 0, kAsk}}, waiting(2 * limit, 3 * limit - 2)),
+            {{kTick, 3 * limit, kEnd}}),
+       limit_s},
       {"an end forgets the probe: the next page is asked afresh",
-       {{kTick, 0, kAsk},
-        {kTick, 2},
-        {kEndAndStart, 3},
-        {kTick, 4, kAsk},
-        {kTick, 6},
-        {kTick, 8},
-        {kTick, 10},
-        {kTick, 12},
-        {kTick, 14, kEnd}},
-       seconds(10)},
+       then(then({{kTick, 0, kAsk}, {kTick, 2}, {kEndAndStart, 3}, {kTick, 4, kAsk}},
+                 waiting(6, limit + 2)),
+            {{kTick, limit + 4, kEnd}}),
+       limit_s},
   };
   for (const WatchCase& c : cases) {
     WebProcessRestarts restarts(true);
@@ -241,7 +234,9 @@ TEST(WebProcessRestarts, HangsInARowCountAsEndsAndTheThirdWithTheExtensionLeaves
   for (int hang = 0; hang < 3; ++hang) {
     restarts.starting(now, restarts.extension_wanted());
     restarts.page_drew();
-    now += seconds(15);
+    // It stops answering 40 s after its start and is ended more than 60 s after it: a row counts
+    // from when it stopped answering.
+    now += seconds(40);
     end_unanswered(restarts, now);
     EXPECT_EQ(restarts.unanswered_for(), WebProcessRestarts::kAnswerLimit);
     // Both windows hear the end as the program's own, the first decides.
