@@ -41,7 +41,9 @@ Result<std::string> page_address(std::string_view url) {
 Runtime::Runtime(Context context, RuntimeHooks hooks)
     : context_(std::move(context)), hooks_(std::move(hooks)), token_(make_bridge_token()) {}
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+  if (answer_watch_) g_source_remove(answer_watch_);
+}
 
 AppHandlePtr Runtime::handle() {
   return std::make_shared<AppHandleImpl>(shared_from_this());
@@ -78,6 +80,9 @@ Status Runtime::initialise() {
     g_signal_connect(web_context_, "initialize-web-extensions", G_CALLBACK(on_web_process_starting),
                      this);
   }
+  // On either path a web process may stop answering (a hang in a driver or in WebKit).
+  answer_watch_ = g_timeout_add_seconds(static_cast<guint>(WebProcessRestarts::kAskEvery.count()),
+                                        on_answer_watch, this);
 
   if (context_.default_window_icon) {
     if (auto icon = pixbuf_from_image(*context_.default_window_icon)) {

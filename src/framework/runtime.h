@@ -82,6 +82,9 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
                      const std::string& payload_json);
   static void on_web_process_starting(WebKitWebContext* context, gpointer self);
   static gboolean on_start_overdue(gpointer self);
+  // The answer watch's tick (web_process_watch.cpp): asks the web process for an answer, or ends
+  // it when it has not answered for too long.
+  static gboolean on_answer_watch(gpointer self);
   // Leaves the frames extension out of later web processes; the windows that paint frames log why
   // (the first time).
   void leave_out_frames_extension(const std::string& why);
@@ -96,6 +99,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   FramePathChoice frame_path_;                 // the same
   WebProcessRestarts restarts_{false};         // main thread only
   guint start_watch_ = 0;                      // kStartLimit after a start with the extension
+  guint answer_watch_ = 0;                     // every kAskEvery
   std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 

@@ -17,6 +17,10 @@ void WebProcessRestarts::starting(Clock::time_point now, bool with_extension) {
   drew_ = false;
   ending_on_purpose_ = false;
   started_at_ = now;
+  asked_at_.reset();
+  last_watch_.reset();
+  unanswered_for_.reset();
+  unanswered_end_heard_ = false;
 }
 
 void WebProcessRestarts::page_started() {
@@ -28,8 +32,37 @@ void WebProcessRestarts::page_drew() {
   drew_ = true;
 }
 
+WebProcessRestarts::Watch WebProcessRestarts::watch(Clock::time_point now) {
+  if (unanswered_for_) {
+    // Until its end has been heard the web process is being ended; after it a page runs in a new
+    // one, which is watched afresh.
+    if (!unanswered_end_heard_) return Watch::kWait;
+    unanswered_for_.reset();
+    unanswered_end_heard_ = false;
+  }
+  if (ending_on_purpose_) return Watch::kWait;
+  // A tick this late means that the program's own main loop stood still (stopped, or starved): an
+  // answer may be waiting in it, so the wait starts again.
+  const bool stalled = last_watch_ && now - *last_watch_ > 2 * kAskEvery;
+  last_watch_ = now;
+  if (!asked_at_) {
+    asked_at_ = now;
+    ++probe_serial_;
+    return Watch::kAsk;
+  }
+  if (stalled) asked_at_ = now;
+  if (now - *asked_at_ < kAnswerLimit) return Watch::kWait;
+  unanswered_for_ = std::chrono::duration_cast<std::chrono::seconds>(now - *asked_at_);
+  asked_at_.reset();
+  return Watch::kEnd;
+}
+
+void WebProcessRestarts::answered(std::uint64_t serial) {
+  if (serial == probe_serial_) asked_at_.reset();
+}
+
 std::optional<std::string> WebProcessRestarts::start_overdue() {
-  if (!running_ || !running_with_extension_ || started_page_ || ending_on_purpose_) {
+  if (!running_ || !running_with_extension_ || started_page_ || ending_on_purpose()) {
     return std::nullopt;
   }
   ending_on_purpose_ = true;
@@ -39,6 +72,8 @@ std::optional<std::string> WebProcessRestarts::start_overdue() {
 }
 
 WebProcessRestarts::AfterEnd WebProcessRestarts::ended(Clock::time_point now) {
+  asked_at_.reset();
+  if (unanswered_for_) unanswered_end_heard_ = true;
   if (!running_) return {last_wait_, std::nullopt};
   running_ = false;
   AfterEnd after;
@@ -46,7 +81,9 @@ WebProcessRestarts::AfterEnd WebProcessRestarts::ended(Clock::time_point now) {
     last_wait_ = after.reload_after;
     return after;
   }
-  ends_in_a_row_ = now - started_at_ >= kSettled ? 1 : ends_in_a_row_ + 1;
+  // A web process that hung stopped working when it stopped answering.
+  const Clock::time_point stopped = now - unanswered_for_.value_or(std::chrono::seconds(0));
+  ends_in_a_row_ = stopped - started_at_ >= kSettled ? 1 : ends_in_a_row_ + 1;
   if (ends_in_a_row_ >= 2) {
     const int doublings = std::min(ends_in_a_row_ - 2, 16);
     after.reload_after = std::min(kFirstBackOff * (1 << doublings), kLongestBackOff);

@@ -1,6 +1,6 @@
-// The shared web process's starts and ends on the native frame path: the frames extension's folder
-// is checked again and given to WebKit (or not) before every start, a start whose page does not
-// come up is ended, and an end decides when the windows reload (web_process_restarts.h).
+// The shared web process's starts and ends: on the native frame path the frames extension's folder
+// is checked again and given to WebKit (or not) before every start and a start whose page does not
+// come up is ended; an end decides when the windows reload (web_process_restarts.h).
 #include <vector>
 
 #include "framework/runtime.h"
@@ -35,6 +35,7 @@ void Runtime::on_web_process_starting(WebKitWebContext* context, gpointer data) 
 gboolean Runtime::on_start_overdue(gpointer data) {
   auto* self = static_cast<Runtime*>(data);
   self->start_watch_ = 0;
+  if (self->restarts_.ending_on_purpose()) return G_SOURCE_REMOVE;  // the answer watch ends it
   std::optional<std::string> why = self->restarts_.start_overdue();
   if (!self->restarts_.ending_on_purpose()) return G_SOURCE_REMOVE;
   if (why) self->leave_out_frames_extension(*why);
@@ -49,6 +50,9 @@ gboolean Runtime::on_start_overdue(gpointer data) {
 }
 
 std::chrono::milliseconds Runtime::web_process_ended() {
+  // The start watch was for the web process that ended.
+  if (start_watch_) g_source_remove(start_watch_);
+  start_watch_ = 0;
   WebProcessRestarts::AfterEnd after = restarts_.ended(WebProcessRestarts::Clock::now());
   if (after.leave_out_why) leave_out_frames_extension(*after.leave_out_why);
   return after.reload_after;

@@ -529,17 +529,23 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
 void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  // The program ends a web process itself only to go on without the frames extension.
+  // The program ends a web process itself only when it hangs, or to go on without the frames
+  // extension.
   const bool on_purpose = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
-  if (on_purpose && !self->runtime_.web_process_restarts().ending_on_purpose()) return;
+  const WebProcessRestarts& restarts = self->runtime_.web_process_restarts();
+  if (on_purpose && !restarts.ending_on_purpose()) return;
+  std::string what;
+  if (!on_purpose) {
+    what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                              : "crashed or was killed";
+  } else if (const auto silent = restarts.unanswered_for()) {
+    what = "stopped answering for " + std::to_string(silent->count()) + " s and was ended";
+  }
   // Every window hears it; the first decides whether the next web process loads the extension.
   const std::chrono::milliseconds wait = self->runtime_.web_process_ended();
-  if (!on_purpose) {
+  if (!what.empty()) {
     std::string line =
-        "window `" + self->label_ + "`: the web process " +
-        (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                            : "crashed or was killed") +
-        ", reloading the page";
+        "window `" + self->label_ + "`: the web process " + what + ", reloading the page";
     if (wait.count() > 0) line += " in " + std::to_string(wait.count()) + " ms";
     self->runtime_.log(line);
   }

@@ -51,6 +51,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   bool alive() const { return !destroyed_.load(); }
   // The top-level page is one of the program's own pages.
   bool shows_program_page() const;
+  // A page came up in the web process that runs now.
+  bool runs_page() const { return alive() && page_committed_; }
 
   Status start_dragging();
   Status toggle_maximize();

@@ -1,7 +1,11 @@
-// What follows an end of the shared web process, or a start whose page does not come up.
+// What follows an end of the shared web process, a start whose page does not come up, or a web
+// process that stops answering.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/web_process_restarts.h"
@@ -109,6 +113,198 @@ TEST(WebProcessRestarts, AStartWhosePageCameUpOrWithoutTheExtensionIsLeftAlone) 
     EXPECT_FALSE(restarts.ending_on_purpose()) << with_extension;
     EXPECT_TRUE(restarts.extension_wanted()) << with_extension;
   }
+}
+
+// The answer watch, step by step: ticks every kAskEvery while a page runs, answers to probes, ends.
+struct WatchStep {
+  enum Kind { kTick, kAnswerLast, kAnswerEarlier, kEndAndStart } kind;
+  int at_s = 0;                                                       // the tick's or end's time
+  WebProcessRestarts::Watch want = WebProcessRestarts::Watch::kWait;  // a tick's answer
+};
+
+struct WatchCase {
+  const char* name;
+  std::vector<WatchStep> steps;
+  std::optional<seconds> unanswered_for;  // after the last step
+};
+
+// The ticks from `from` to `to` s (both in), every kAskEvery, that wait for the probe out.
+std::vector<WatchStep> waiting(int from, int to) {
+  std::vector<WatchStep> ticks;
+  for (int at = from; at <= to; at += static_cast<int>(WebProcessRestarts::kAskEvery.count())) {
+    ticks.push_back({WatchStep::kTick, at});
+  }
+  return ticks;
+}
+
+std::vector<WatchStep> then(std::vector<WatchStep> steps, const std::vector<WatchStep>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+TEST(WebProcessRestarts, TheAnswerWatchEndsAWebProcessThatHasNotAnsweredForTheLimit) {
+  using enum WebProcessRestarts::Watch;
+  using enum WatchStep::Kind;
+  const int limit = static_cast<int>(WebProcessRestarts::kAnswerLimit.count());
+  const seconds limit_s = WebProcessRestarts::kAnswerLimit;
+  const std::vector<WatchCase> cases = {
+      {"answered probes keep it",
+       {{kTick, 0, kAsk},
+        {kAnswerLast},
+        {kTick, 2, kAsk},
+        {kTick, 4, kWait},
+        {kAnswerLast},
+        {kTick, 6, kAsk},
+        {kAnswerLast},
+        {kTick, 60, kAsk}},
+       std::nullopt},
+      {"unanswered for the limit, ended once",
+       then(then({{kTick, 0, kAsk}}, waiting(2, limit - 2)),
+            then({{kTick, limit, kEnd}}, waiting(limit + 2, limit + 6))),
+       limit_s},
+      {"a tick that comes late counts the whole time",
+       then(then({{kTick, 0, kAsk}}, waiting(2, limit - 2)), {{kTick, limit + 1, kEnd}}),
+       limit_s + seconds(1)},
+      {"an answer to an earlier probe does not count",
+       then(then({{kTick, 0, kAsk}, {kAnswerLast}, {kTick, 2, kAsk}, {kAnswerEarlier}},
+                 waiting(4, limit)),
+            {{kTick, limit + 2, kEnd}}),
+       limit_s},
+      {"the program's own loop stood still: the wait starts again",
+       then(then({{kTick, 0, kAsk}}, waiting(2 * limit, 3 * limit - 2)),
+            {{kTick, 3 * limit, kEnd}}),
+       limit_s},
+      {"an end forgets the probe: the next page is asked afresh",
+       then(then({{kTick, 0, kAsk}, {kTick, 2}, {kEndAndStart, 3}, {kTick, 4, kAsk}},
+                 waiting(6, limit + 2)),
+            {{kTick, limit + 4, kEnd}}),
+       limit_s},
+  };
+  for (const WatchCase& c : cases) {
+    WebProcessRestarts restarts(true);
+    const Clock::time_point t0{};
+    restarts.starting(t0, true);
+    restarts.page_drew();
+    std::uint64_t earlier = 0;
+    std::uint64_t last = 0;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const WatchStep& step = c.steps[i];
+      switch (step.kind) {
+        case kTick: {
+          const WebProcessRestarts::Watch got = restarts.watch(t0 + seconds(step.at_s));
+          EXPECT_EQ(got, step.want) << c.name << ", step " << i;
+          if (got == kAsk) {
+            EXPECT_NE(restarts.probe_serial(), last) << c.name << ": a new probe, step " << i;
+            earlier = last;
+            last = restarts.probe_serial();
+          }
+          break;
+        }
+        case kAnswerLast:
+          restarts.answered(last);
+          break;
+        case kAnswerEarlier:
+          restarts.answered(earlier);
+          break;
+        case kEndAndStart:
+          restarts.ended(t0 + seconds(step.at_s));
+          restarts.starting(t0 + seconds(step.at_s), true);
+          restarts.page_drew();
+          break;
+      }
+    }
+    EXPECT_EQ(restarts.unanswered_for(), c.unanswered_for) << c.name;
+    EXPECT_EQ(restarts.ending_on_purpose(), c.unanswered_for.has_value()) << c.name;
+  }
+}
+
+// Ends the running web process by the watch: ticks until it ends it, kAnswerLimit after asking.
+void end_unanswered(WebProcessRestarts& restarts, Clock::time_point& now) {
+  ASSERT_EQ(restarts.watch(now), WebProcessRestarts::Watch::kAsk);
+  while (restarts.watch(now += WebProcessRestarts::kAskEvery) != WebProcessRestarts::Watch::kEnd) {
+    ASSERT_TRUE(restarts.unanswered_for() == std::nullopt);
+  }
+}
+
+TEST(WebProcessRestarts, HangsInARowCountAsEndsAndTheThirdWithTheExtensionLeavesItOut) {
+  WebProcessRestarts restarts(true);
+  Clock::time_point now{};
+  std::vector<milliseconds> waits;
+  std::vector<std::string> reasons;
+  for (int hang = 0; hang < 3; ++hang) {
+    restarts.starting(now, restarts.extension_wanted());
+    restarts.page_drew();
+    // It stops answering 40 s after its start and is ended more than 60 s after it: a row counts
+    // from when it stopped answering.
+    now += seconds(40);
+    end_unanswered(restarts, now);
+    EXPECT_EQ(restarts.unanswered_for(), WebProcessRestarts::kAnswerLimit);
+    // Both windows hear the end as the program's own, the first decides.
+    for (int window = 0; window < 2; ++window) {
+      ASSERT_TRUE(restarts.ending_on_purpose()) << hang << ", window " << window;
+      const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+      if (window == 0) {
+        waits.push_back(after.reload_after);
+        reasons.push_back(after.leave_out_why.value_or("(kept)"));
+      } else {
+        EXPECT_EQ(after.reload_after, waits.back());
+        EXPECT_FALSE(after.leave_out_why);
+      }
+    }
+    now += waits.back();
+  }
+  EXPECT_EQ(waits, (std::vector<milliseconds>{milliseconds(0), milliseconds(500), seconds(1)}));
+  EXPECT_EQ(reasons, (std::vector<std::string>{
+                         "(kept)", "(kept)",
+                         "the web process ended 3 times in a row, each within 60 s of its start, "
+                         "with the web extension loaded; it is left out from now on"}));
+  EXPECT_FALSE(restarts.extension_wanted());
+  // The next web process starts afresh: not being ended, watched anew.
+  restarts.starting(now, false);
+  EXPECT_FALSE(restarts.ending_on_purpose());
+  EXPECT_FALSE(restarts.unanswered_for());
+  EXPECT_EQ(restarts.watch(now), WebProcessRestarts::Watch::kAsk);
+}
+
+TEST(WebProcessRestarts, AHangOnTheWebViewPathIsEndedAndItsEndHeardByEveryWindow) {
+  // No start is reported on the web view's path: the end, heard, and a page that runs again in
+  // the next web process close the hang.
+  WebProcessRestarts restarts(false);
+  Clock::time_point now{};
+  for (int hang = 0; hang < 2; ++hang) {
+    end_unanswered(restarts, now);
+    EXPECT_EQ(restarts.watch(now + seconds(1)), WebProcessRestarts::Watch::kWait);  // ending
+    for (int window = 0; window < 2; ++window) {
+      ASSERT_TRUE(restarts.ending_on_purpose()) << hang << ", window " << window;
+      const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+      EXPECT_EQ(after.reload_after, milliseconds(0));
+      EXPECT_FALSE(after.leave_out_why);
+    }
+    now += seconds(3);
+    EXPECT_EQ(restarts.watch(now), WebProcessRestarts::Watch::kAsk) << hang;
+    EXPECT_FALSE(restarts.ending_on_purpose()) << hang;
+    EXPECT_FALSE(restarts.unanswered_for()) << hang;
+    restarts.answered(restarts.probe_serial());
+    now += seconds(3);
+  }
+}
+
+TEST(WebProcessRestarts, AStartThatIsOverdueAndAHangEndTheWebProcessOnce) {
+  // Ended by the watch first: the start limit has nothing more to do.
+  WebProcessRestarts hung(true);
+  Clock::time_point now{};
+  hung.starting(now, true);
+  end_unanswered(hung, now);
+  EXPECT_FALSE(hung.start_overdue());
+  EXPECT_TRUE(hung.extension_wanted());
+  EXPECT_EQ(hung.unanswered_for(), WebProcessRestarts::kAnswerLimit);
+  // Ended for its start first: the watch waits for the end, which is reloaded at once.
+  WebProcessRestarts overdue(true);
+  overdue.starting(Clock::time_point{}, true);
+  ASSERT_TRUE(overdue.start_overdue());
+  EXPECT_EQ(overdue.watch(Clock::time_point{} + seconds(41)), WebProcessRestarts::Watch::kWait);
+  EXPECT_FALSE(overdue.unanswered_for());
+  EXPECT_EQ(overdue.ended(Clock::time_point{} + seconds(42)).reload_after, milliseconds(0));
 }
 
 }  // namespace
