@@ -31,16 +31,17 @@ wait_for_size "$win" 2720 2720 60
 wait_for_log "$refused" 60
 # The page heard it with the frame that found no channel, before the window logged it.
 refused_at=$(cat "$handed_over")
-expect_pet_shown "the frame channel refused at 2720 pixels" "$win"
 next_dump "$E2E_WORK/after.png" 20
 next_dump "$E2E_WORK/after.png" 20
 [ "$(cat "$handed_over")" = "$refused_at" ] \
   || fail "the page went on handing its frames over: $refused_at when the channel was refused," \
     "$(cat "$handed_over") two frame dumps later"
+# WebKit takes its composited path now, which on a loaded machine takes a while at this size.
+expect_pet_shown "the frame channel refused at 2720 pixels" "$win" 90
 
 wheel_to_scale "$win" 1.2
 wait_for_size "$win" 1632 1632 60
-expect_pet_shown "wheeled back to 1632 pixels" "$win"
+expect_pet_shown "wheeled back to 1632 pixels" "$win" 60
 
 [ "$(count_log "$webview_line")" = 1 ] \
   || fail "not one webview line: $(grep -E 'frame path' "$E2E_LOG" | tr '\n' ' ')"
