@@ -53,9 +53,11 @@ export async function startPetPage(env) {
   // frame's pixels; once it answers that the window paints them, the page draws into a canvas that
   // is not shown, so the web view has nothing to repaint, and the shown canvas, cleared, still
   // takes the presses, the drag and the opacity. Until then, and whenever it answers no, the page
-  // draws into the shown canvas as without it.
-  const showFrame = typeof bridge.showFrame === 'function' ? bridge.showFrame.bind(bridge) : null;
-  const unshown = showFrame ? unshownCanvas(doc, stage) : null;
+  // draws into the shown canvas as without it. Once it answers that no frame can be handed over
+  // any more, the page stops reading its frames back and lets the unshown canvas go: the web view
+  // then needs the memory for the frames it shows.
+  let showFrame = typeof bridge.showFrame === 'function' ? bridge.showFrame.bind(bridge) : null;
+  let unshown = showFrame ? unshownCanvas(doc, stage) : null;
   let windowPaints = false;
   let drawing = canvas;
   const renderer = new DoodleRenderer(drawing);
@@ -204,7 +206,23 @@ export async function startPetPage(env) {
   function handOver() {
     const { width, height } = drawing;
     const image = drawing.getContext('2d').getImageData(0, 0, width, height);
-    windowPaints = showFrame(width, height, image.data, Number(model.opacity)) === true;
+    const answer = showFrame(width, height, image.data, Number(model.opacity));
+    windowPaints = answer === true;
+    if (answer === null) handNoMore();
+  }
+
+  // No frame can be handed over any more: from the next frame on the page draws into the shown
+  // canvas only, as without showFrame.
+  function handNoMore() {
+    showFrame = null;
+    if (drawing === unshown) {
+      drawing = canvas;
+      renderer.useCanvas(drawing);
+    }
+    unshown.width = 0;
+    unshown.height = 0;
+    unshown.remove();
+    unshown = null;
   }
 
   // Before a frame is drawn: moves the drawing to the canvas that the window's last answer asks

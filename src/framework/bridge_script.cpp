@@ -7,10 +7,11 @@
 namespace nibblet::framework {
 namespace {
 
-// @TOKEN@, @HANDLER@, @FRAMES@ and @SINK@ are filled in. The bridge keeps the secret in its
-// closure: page scripts call through hostBridge, and frames that did not get this script cannot
-// produce it. A window that may paint the page's frames itself registers @FRAMES@, and the web
-// process extension gives the program's pages @SINK@: hostBridge.showFrame then hands it a frame.
+// @TOKEN@, @HANDLER@, @FRAMES@, @SINK@ and the sink's answers (@SHOWN@, @REFUSED@) are filled in.
+// The bridge keeps the secret in its closure: page scripts call through hostBridge, and frames that
+// did not get this script cannot produce it. A window that may paint the page's frames itself
+// registers @FRAMES@, and the web process extension gives the program's pages @SINK@:
+// hostBridge.showFrame then hands it a frame.
 constexpr std::string_view kBridgeSource = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'hostBridge')) return;
@@ -98,8 +99,14 @@ constexpr std::string_view kBridgeSource = R"JS((function () {
 
   const bridge = { invoke: (command, args) => send('invoke', command, args), listen };
   // width × height pixels as RGBA bytes (a canvas's image data), shown with this opacity; true
-  // while the window paints the frames handed over (until then the page shows them itself).
-  if (frameSink) bridge.showFrame = (width, height, pixels, opacity) => frameSink(width, height, pixels, opacity);
+  // while the window paints the frames handed over (until then the page shows them itself), null
+  // once none can be handed over any more (the page then shows them itself for good).
+  if (frameSink) {
+    bridge.showFrame = (width, height, pixels, opacity) => {
+      const answer = frameSink(width, height, pixels, opacity);
+      return answer === @SHOWN@ ? true : answer === @REFUSED@ ? null : false;
+    };
+  }
   Object.defineProperty(window, 'hostBridge', {
     value: Object.freeze(bridge),
     enumerable: true,
@@ -133,6 +140,8 @@ std::string bridge_script(std::string_view token) {
   replace_all(script, "@HANDLER@", kBridgeHandlerName);
   replace_all(script, "@FRAMES@", kFrameHandlerName);
   replace_all(script, "@SINK@", kFrameSinkFunction);
+  replace_all(script, "@SHOWN@", std::to_string(kFramesShown));
+  replace_all(script, "@REFUSED@", std::to_string(kFramesRefused));
   replace_all(script, "@DELIVER@", kBridgeDeliverObject);
   return script;
 }

@@ -203,6 +203,27 @@ wait_for_config() {
   fail "config $key is '$got', wanted '$want' within ${seconds}s"
 }
 
+# wheel_to_scale WINDOW SCALE: turns the wheel over the pet window until the configuration says
+# SCALE (a number such as 2 or 1.2, as JSON writes it): at most three notches (of 0.05) in one
+# change, the most the page takes at once; a notch the page missed is turned again.
+wheel_to_scale() {
+  local win=$1 want=$2 scale notches button i j x y w h
+  for i in $(seq 1 40); do
+    scale=$(config_value scale)
+    [ "$scale" = "$want" ] && return 0
+    read -r x y w h <<< "$(window_geometry "$win")"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2))
+    read -r notches button <<< "$(awk -v s="$scale" -v t="$want" 'BEGIN {
+      n = int((t > s ? t - s : s - t) / 0.05 + 0.5); print (n > 3 ? 3 : n), (t > s ? 4 : 5) }')"
+    xdotool click --repeat "$notches" --delay 10 "$button"
+    for j in $(seq 1 600); do
+      [ "$(config_value scale)" != "$scale" ] && break
+      sleep 0.1
+    done
+  done
+  wait_for_config scale "$want" 5
+}
+
 # search_windows ARGUMENTS...: the ids that `xdotool search ARGUMENTS...` finds, one a line,
 # nothing when none matches. xdotool ends with an X error (BadWindow) when a window it looks at
 # vanishes during the search, which says nothing about the windows searched for: the search is

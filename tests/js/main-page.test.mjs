@@ -200,7 +200,12 @@ async function startPage({ cfg = {}, replies = {}, random, listenReply, beforeSt
     }),
   });
   const stage = fakeElement({ children: [] });
-  stage.appendChild = (child) => stage.children.push(child);
+  stage.appendChild = (child) => {
+    stage.children.push(child);
+    child.remove = () => {
+      stage.children = stage.children.filter((other) => other !== child);
+    };
+  };
   const env = {
     bridge,
     document: {
@@ -825,6 +830,32 @@ describe('frames painted by the window', () => {
     assert.equal(page.frames.length, 4);
     assert.equal(record.rendererCanvas, page.canvas);
     assert.equal(record.clears, 1);
+  });
+
+  test('once no frame can be handed over, the page draws shown, reads nothing back and lets the unshown canvas go', async () => {
+    const page = await startPage({ showFrame: true, cfg: { debug_dump: true } });
+    const { record } = page;
+    const unshown = record.created[0].element;
+    record.windowPaints = true;
+    await page.frame(10000);
+    await page.clock.advance(17);
+    assert.equal(record.rendererCanvas, unshown);
+    // The window painted the frames; a larger frame finds no channel, for good.
+    record.windowPaints = null;
+    await page.clock.advance(17);
+    const handedOver = record.shown.length;
+    const reads = unshown.reads;
+    assert.equal(unshown.width * unshown.height, 0, 'the unshown canvas holds no pixels');
+    assert.ok(!page.stage.children.includes(unshown), 'nor is it in the stage');
+    assert.equal(record.rafs.length, 1, 'the web view\'s animation frames wake the clock again');
+    for (let t = 10051; t < 10400; t += 17) await page.frame(t);
+    assert.ok(page.frames.length >= 8, `${page.frames.length}`);
+    assert.equal(record.shown.length, handedOver, 'no frame handed over or read back any more');
+    assert.equal(unshown.reads, reads);
+    assert.equal(record.rendererCanvas, page.canvas, 'the frames are drawn where they are shown');
+    await page.clock.advance(3000);
+    assert.deepEqual(page.bridge.named('debug_dump').at(-1).args, { dataUrl: 'data:image/png;base64,AAAA' },
+      'the frame dump is the shown canvas\'s');
   });
 
   test('a frame that throws is not handed over; without showFrame nothing is read back', async () => {

@@ -4,8 +4,9 @@
 // frame channel (framework/frame_channel.h). The channel is made at the page's first frame (and
 // again, larger, for a frame that outgrows it) and its descriptors go to the program in a user
 // message; a channel that cannot be made is reported once and not tried again. The function
-// answers true once the program paints the channel's frames: until then the page shows its
-// frames through the web view too.
+// answers (FrameSinkAnswer) whether the program paints the channel's frames: until then the page
+// shows its frames through the web view too; and once no channel can be made, that it hands over
+// no more, so the page lets go of what it kept for handing frames over.
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 using nibblet::framework::FrameChannelWriter;
+using nibblet::framework::FrameSinkAnswer;
 using nibblet::framework::kFrameChannelCapacity;
 using nibblet::framework::kFrameChannelFailedMessage;
 using nibblet::framework::kFrameChannelMessage;
@@ -82,16 +84,23 @@ FrameChannelWriter* channel_for(WebKitWebPage* page, int width, int height) {
   return &*frames.channel;
 }
 
-gboolean show_frame(int width, int height, JSCValue* pixels, double opacity, gpointer data) {
+int show_frame(int width, int height, JSCValue* pixels, double opacity, gpointer data) {
   auto* page = static_cast<WebKitWebPage*>(data);
-  if (!jsc_value_is_typed_array(pixels)) return FALSE;
+  if (!jsc_value_is_typed_array(pixels)) return FrameSinkAnswer::kFramesNotShown;
   const JSCTypedArrayType type = jsc_value_typed_array_get_type(pixels);
-  if (type != JSC_TYPED_ARRAY_UINT8_CLAMPED && type != JSC_TYPED_ARRAY_UINT8) return FALSE;
+  if (type != JSC_TYPED_ARRAY_UINT8_CLAMPED && type != JSC_TYPED_ARRAY_UINT8) {
+    return FrameSinkAnswer::kFramesNotShown;
+  }
   gsize length = 0;
   const auto* bytes = static_cast<const uint8_t*>(jsc_value_typed_array_get_data(pixels, &length));
-  if (length != static_cast<gsize>(width) * static_cast<gsize>(height) * 4) return FALSE;
+  if (length != static_cast<gsize>(width) * static_cast<gsize>(height) * 4) {
+    return FrameSinkAnswer::kFramesNotShown;
+  }
   FrameChannelWriter* channel = channel_for(page, width, height);
-  return channel && channel->write(width, height, bytes, length, opacity) && channel->shown();
+  if (!channel && frames_of(page).failed) return FrameSinkAnswer::kFramesRefused;
+  return channel && channel->write(width, height, bytes, length, opacity) && channel->shown()
+             ? FrameSinkAnswer::kFramesShown
+             : FrameSinkAnswer::kFramesNotShown;
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -101,9 +110,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (!uri || std::string(uri).rfind(page_base, 0) != 0) return;
   g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
   // The page object lives as long as its view; the function goes with the page's window object.
-  g_autoptr(JSCValue) function = jsc_value_new_function(
-      context, kFrameSinkFunction, G_CALLBACK(show_frame), page, nullptr, G_TYPE_BOOLEAN, 4,
-      G_TYPE_INT, G_TYPE_INT, JSC_TYPE_VALUE, G_TYPE_DOUBLE);
+  g_autoptr(JSCValue) function =
+      jsc_value_new_function(context, kFrameSinkFunction, G_CALLBACK(show_frame), page, nullptr,
+                             G_TYPE_INT, 4, G_TYPE_INT, G_TYPE_INT, JSC_TYPE_VALUE, G_TYPE_DOUBLE);
   jsc_context_set_value(context, kFrameSinkFunction, function);
 }
 
