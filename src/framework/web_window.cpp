@@ -157,7 +157,8 @@ void WebWindow::make_view(const WindowConfig& config, WebKitWebView* related) {
       related ? static_cast<gpointer>(related) : static_cast<gpointer>(runtime_.web_context()),
       nullptr));
   if (config.transparent) {
-    // The page's frames go through the web view until the window paints them (set_static_page).
+    // The page's frames go through the web view until the window paints them
+    // (set_window_paints_frames).
     // A window meant to paint them starts its web process on WebKit's plain path: the composited
     // one cannot be left under a running page.
     keep_see_through(
@@ -625,7 +626,7 @@ void WebWindow::on_frames_report(WebKitUserContentManager*, WebKitJavascriptResu
   if (self->painting_frames_) return;
   // The page draws through the web view, which a see-through window shows on WebKit's composited
   // path, also where the extension was left out on purpose.
-  set_static_page(self->window_, false);
+  set_window_paints_frames(self->window_, false);
   if (self->told_frames_absent_ || !restarts.extension_wanted()) return;
   self->told_frames_absent_ = true;
   self->log_frame_path("webview (its web extension is not running in the web process)");
@@ -634,7 +635,7 @@ void WebWindow::on_frames_report(WebKitUserContentManager*, WebKitJavascriptResu
 void WebWindow::frames_extension_left_out(std::string_view why) {
   if (!frame_layer_ || !alive()) return;
   // Raising the policy needs no web process to end first.
-  set_static_page(window_, false);
+  set_window_paints_frames(window_, false);
   log_frame_path("webview (" + std::string(why) + ")");
 }
 
@@ -653,7 +654,7 @@ gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {
       // The first frame to paint: from the page's next frame on, the web view shows none.
       self->painting_frames_ = true;
       channel.set_shown(true);
-      set_static_page(self->window_, true);
+      set_window_paints_frames(self->window_, true);
       self->log_frame_path("native, its web extension answered");
     }
     gtk_widget_queue_draw(self->window_);
@@ -672,7 +673,7 @@ void WebWindow::stop_frame_channel(std::string_view why) {
   painting_frames_ = false;
   // Without a reason the web process has ended: the next one is meant to answer again.
   if (why.empty()) return;
-  if (alive()) set_static_page(window_, false);
+  if (alive()) set_window_paints_frames(window_, false);
   log_frame_path("webview (" + std::string(why) + ")");
 }
 
