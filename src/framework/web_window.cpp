@@ -3,6 +3,7 @@
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -533,17 +534,17 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   // The program ends a web process itself only when it hangs, or to go on without the frames
   // extension.
   const bool on_purpose = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
-  const WebProcessRestarts& restarts = self->runtime_.web_process_restarts();
-  if (on_purpose && !restarts.ending_on_purpose()) return;
+  const WebProcessPolicy& policy = self->runtime_.web_processes().policy();
+  if (on_purpose && !policy.ending_on_purpose()) return;
   std::string what;
   if (!on_purpose) {
     what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                               : "crashed or was killed";
-  } else if (const auto silent = restarts.unanswered_for()) {
+  } else if (const auto silent = policy.unanswered_for()) {
     what = "stopped answering for " + std::to_string(silent->count()) + " s and was ended";
   }
   // Every window hears it; the first decides whether the next web process loads the extension.
-  const std::chrono::milliseconds wait = self->runtime_.web_process_ended();
+  const std::chrono::milliseconds wait = self->runtime_.web_processes().ended();
   if (!what.empty()) {
     std::string line =
         "window `" + self->label_ + "`: the web process " + what + ", reloading the page";
@@ -578,7 +579,7 @@ gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, 
   const bool failed = g_strcmp0(name, kFrameChannelFailedMessage) == 0;
   if (!failed && g_strcmp0(name, kFrameChannelMessage) != 0) return FALSE;
   if (!self->alive() || !self->frame_layer_) return TRUE;
-  self->runtime_.web_process_restarts().page_drew();
+  self->runtime_.web_processes().policy().page_drew();
   if (failed) {
     // The extension tries no more: back to (or on) the web view's path, said once.
     self->stop_frame_channel(
@@ -612,22 +613,22 @@ void WebWindow::take_frame_channel(FrameChannelReader channel) {
 void WebWindow::on_frames_report(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                  gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  WebProcessRestarts& restarts = self->runtime_.web_process_restarts();
+  WebProcessPolicy& policy = self->runtime_.web_processes().policy();
   JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
   g_autofree char* report =
       value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
   if (g_strcmp0(report, "present") == 0) {
-    restarts.page_started();
+    policy.page_started();
     return;
   }
   // The page's bridge found no extension in its web process: the web view keeps drawing. Where the
   // extension was left out on purpose the log has said why.
-  restarts.page_drew();
+  policy.page_drew();
   if (self->painting_frames_) return;
   // The page draws through the web view, which a see-through window shows on WebKit's composited
   // path, also where the extension was left out on purpose.
   set_window_paints_frames(self->window_, false);
-  if (self->told_frames_absent_ || !restarts.extension_wanted()) return;
+  if (self->told_frames_absent_ || !policy.extension_wanted()) return;
   self->told_frames_absent_ = true;
   self->log_frame_path("webview (its web extension is not running in the web process)");
 }
