@@ -8,7 +8,7 @@
 // (nibblet_frames, web_process/frames_extension.cpp) beside the program or where it is installed,
 // in a folder that only root or the user can change (checked before every web process starts); and
 // a window draws through the web view until the extension has answered from the web process
-// (web_window.cpp).
+// (painted_frames.h).
 #pragma once
 
 #include <optional>
