@@ -1,5 +1,5 @@
 // How the frames of a see-through window (the pet's) reach the screen, chosen at start (native
-// falls back to webview when its extension fails in the web process, web_process_restarts.h):
+// falls back to webview when its extension fails in the web process, web_process_policy.h):
 //   webview  the page draws into its shown canvas and WebKit repaints the web view at every frame;
 //   native   the page draws into a canvas that is not shown and hands the pixels to the window,
 //            which paints them itself (frame_layer.h, frame_channel.h) above an unchanging page.
@@ -8,7 +8,7 @@
 // (nibblet_frames, web_process/frames_extension.cpp) beside the program or where it is installed,
 // in a folder that only root or the user can change (checked before every web process starts); and
 // a window draws through the web view until the extension has answered from the web process
-// (web_window.cpp).
+// (painted_frames.h).
 #pragma once
 
 #include <optional>

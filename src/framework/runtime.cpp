@@ -41,9 +41,7 @@ Result<std::string> page_address(std::string_view url) {
 Runtime::Runtime(Context context, RuntimeHooks hooks)
     : context_(std::move(context)), hooks_(std::move(hooks)), token_(make_bridge_token()) {}
 
-Runtime::~Runtime() {
-  if (answer_watch_) g_source_remove(answer_watch_);
-}
+Runtime::~Runtime() = default;
 
 AppHandlePtr Runtime::handle() {
   return std::make_shared<AppHandleImpl>(shared_from_this());
@@ -71,18 +69,13 @@ Status Runtime::initialise() {
   webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(web_context_);
   frame_path_ = choose_frame_path(std::getenv("NIBBLET_FRAME_PATH"), find_frames_extension_dir());
-  restarts_ = WebProcessRestarts(frame_path_.path == FramePath::kNative);
   if (frame_path_.path == FramePath::kNative) {
     // The web process's side of the frames the windows paint; it serves the program's pages only.
-    // Its folder is given (or not) before each web process starts.
+    // Its folder is given (or not) before each web process starts (WebProcessSupervisor).
     webkit_web_context_set_web_extensions_initialization_user_data(web_context_,
                                                                    g_variant_new_string(kPageBase));
-    g_signal_connect(web_context_, "initialize-web-extensions", G_CALLBACK(on_web_process_starting),
-                     this);
   }
-  // On either path a web process may stop answering (a hang in a driver or in WebKit).
-  answer_watch_ = g_timeout_add_seconds(static_cast<guint>(WebProcessRestarts::kAskEvery.count()),
-                                        on_answer_watch, this);
+  web_processes_.supervise(web_context_);
 
   if (context_.default_window_icon) {
     if (auto icon = pixbuf_from_image(*context_.default_window_icon)) {
@@ -167,6 +160,13 @@ Result<std::shared_ptr<WebWindow>> Runtime::create_window_now(const WindowConfig
   }
   window->load(address.value());
   return window;
+}
+
+std::vector<std::shared_ptr<WebWindow>> Runtime::windows_now() const {
+  std::vector<std::shared_ptr<WebWindow>> windows;
+  std::lock_guard lock(windows_lock_);
+  for (const auto& [label, window] : windows_) windows.push_back(window);
+  return windows;
 }
 
 void Runtime::on_window_destroyed(WebWindow& window) {

@@ -4,7 +4,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +18,7 @@
 #include "framework/gl_renderer.h"
 #include "framework/runtime_hooks.h"
 #include "framework/task_pool.h"
-#include "framework/web_process_restarts.h"
+#include "framework/web_process_supervisor.h"
 
 namespace nibblet::framework {
 
@@ -67,11 +66,10 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   // A line for the program's log (what the framework decided about the display).
   void log(std::string_view line) const;
   void on_page_call(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply);
-  // The shared web process's starts and ends (web_process_starts.cpp).
-  WebProcessRestarts& web_process_restarts() { return restarts_; }
-  // It ended: how long the windows wait before they reload their pages; the log says once when
-  // the frames extension is left out from now on.
-  std::chrono::milliseconds web_process_ended();
+  // The shared web process's starts, hangs and ends (web_process_supervisor.h).
+  WebProcessSupervisor& web_processes() { return web_processes_; }
+  // The windows as they are now, to call without holding their lock.
+  std::vector<std::shared_ptr<WebWindow>> windows_now() const;
 
  private:
   Result<std::shared_ptr<WebWindow>> create_window_now(const WindowConfig& config);
@@ -80,16 +78,6 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
                      Responder& responder);
   void deliver_event(const std::string& label, const std::string& event,
                      const std::string& payload_json);
-  static void on_web_process_starting(WebKitWebContext* context, gpointer self);
-  static gboolean on_start_overdue(gpointer self);
-  // The answer watch's tick (web_process_watch.cpp): asks the web process for an answer, or ends
-  // it when it has not answered for too long.
-  static gboolean on_answer_watch(gpointer self);
-  // Leaves the frames extension out of later web processes; the windows that paint frames log why
-  // (the first time).
-  void leave_out_frames_extension(const std::string& why);
-  // The windows as they are now, to call without holding their lock.
-  std::vector<std::shared_ptr<WebWindow>> windows_now() const;
 
   Context context_;
   RuntimeHooks hooks_;
@@ -97,9 +85,7 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   WebKitWebContext* web_context_ = nullptr;
   AccelerationChoice acceleration_;            // set before any window, read-only afterwards
   FramePathChoice frame_path_;                 // the same
-  WebProcessRestarts restarts_{false};         // main thread only
-  guint start_watch_ = 0;                      // kStartLimit after a start with the extension
-  guint answer_watch_ = 0;                     // every kAskEvery
+  WebProcessSupervisor web_processes_{*this};  // main thread only
   std::optional<std::string> session_notice_;  // set before GTK starts, read-only afterwards
   TaskPool task_pool_;
 

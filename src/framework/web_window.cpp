@@ -1,15 +1,13 @@
 #include "framework/web_window.h"
 
-#include <gio/gunixfdlist.h>
-#include <glib-unix.h>
-
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "framework/bridge_script.h"
-#include "framework/frame_channel.h"
 #include "framework/main_thread.h"
+#include "framework/painted_frames.h"
 #include "framework/physical_position.h"
 #include "framework/runtime.h"
 #include "framework/wheel_notch.h"
@@ -38,19 +36,6 @@ uint64_t next_listener_id() {
 // Autoplay without a user gesture, as the browser argument asks for it.
 bool wants_autoplay(const std::string& browser_args) {
   return browser_args.find("--autoplay-policy=no-user-gesture-required") != std::string::npos;
-}
-
-// The channel whose two descriptors (memory, wake-up) the list holds, taken from it.
-std::optional<FrameChannelReader> attach_stolen(GUnixFDList* fds) {
-  g_autofree int* taken = g_unix_fd_list_steal_fds(fds, nullptr);
-  return FrameChannelReader::attach(taken[0], taken[1]);
-}
-
-// ": <the system's reason>" for the error number a failure message carries, else nothing.
-std::string frame_channel_failure_text(GVariant* parameters) {
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_INT32)) return "";
-  const int error = g_variant_get_int32(parameters);
-  return error > 0 ? std::string(": ") + g_strerror(error) : "";
 }
 
 }  // namespace
@@ -82,7 +67,7 @@ void WebWindow::build(const WindowConfig& config, WebKitWebView* related) {
         });
   }
   if (config.transparent && runtime_.frame_path().path == FramePath::kNative) {
-    frame_layer_ = std::make_unique<FrameLayer>();
+    painted_frames_ = std::make_unique<PaintedFrames>(runtime_, *this, window_);
   }
   make_content_manager();
   make_view(config, related);
@@ -123,7 +108,7 @@ void WebWindow::make_content_manager() {
   g_signal_connect(content_manager_, signal.c_str(), G_CALLBACK(on_script_message), this);
   // The frame channel's name, registered, tells the page's bridge that the window may paint
   // frames; the bridge posts to it when the web process has no extension to hand them over.
-  if (frame_layer_) {
+  if (painted_frames_) {
     webkit_user_content_manager_register_script_message_handler(content_manager_,
                                                                 kFrameHandlerName);
     const std::string report = std::string("script-message-received::") + kFrameHandlerName;
@@ -157,11 +142,12 @@ void WebWindow::make_view(const WindowConfig& config, WebKitWebView* related) {
       related ? static_cast<gpointer>(related) : static_cast<gpointer>(runtime_.web_context()),
       nullptr));
   if (config.transparent) {
-    // The page's frames go through the web view until the window paints them (set_static_page).
+    // The page's frames go through the web view until the window paints them
+    // (set_window_paints_frames).
     // A window meant to paint them starts its web process on WebKit's plain path: the composited
     // one cannot be left under a running page.
     keep_see_through(
-        window_, view_, runtime_.accelerated(), frame_layer_ != nullptr,
+        window_, view_, runtime_.accelerated(), painted_frames_ != nullptr,
         [&runtime = runtime_, label = label_](TransparencyMode mode) {
           runtime.log("window `" + label + "`: " + std::string(transparency_mode_text(mode)));
         });
@@ -174,7 +160,7 @@ void WebWindow::connect_signals() {
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  if (frame_layer_) {
+  if (painted_frames_) {
     g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   }
   normalize_wheel_notches(GTK_WIDGET(view_));
@@ -184,7 +170,7 @@ void WebWindow::connect_signals() {
                    nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   // After the web view has drawn its (unchanging) page: the frame on top.
-  if (frame_layer_) g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw_frame), this);
+  if (painted_frames_) g_signal_connect_after(window_, "draw", G_CALLBACK(on_draw_frame), this);
 }
 
 void WebWindow::size_and_show(const WindowConfig& config) {
@@ -469,7 +455,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(self->content_manager_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
   g_signal_handlers_disconnect_by_data(self->window_, self);
-  self->stop_frame_channel();
+  if (self->painted_frames_) self->painted_frames_->stop_frame_channel();
   if (self->reload_timer_) g_source_remove(self->reload_timer_);
   self->reload_timer_ = 0;
   g_clear_object(&self->content_manager_);
@@ -532,17 +518,17 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
   // The program ends a web process itself only when it hangs, or to go on without the frames
   // extension.
   const bool on_purpose = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
-  const WebProcessRestarts& restarts = self->runtime_.web_process_restarts();
-  if (on_purpose && !restarts.ending_on_purpose()) return;
+  const WebProcessPolicy& policy = self->runtime_.web_processes().policy();
+  if (on_purpose && !policy.ending_on_purpose()) return;
   std::string what;
   if (!on_purpose) {
     what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                               : "crashed or was killed";
-  } else if (const auto silent = restarts.unanswered_for()) {
+  } else if (const auto silent = policy.unanswered_for()) {
     what = "stopped answering for " + std::to_string(silent->count()) + " s and was ended";
   }
   // Every window hears it; the first decides whether the next web process loads the extension.
-  const std::chrono::milliseconds wait = self->runtime_.web_process_ended();
+  const std::chrono::milliseconds wait = self->runtime_.web_processes().ended();
   if (!what.empty()) {
     std::string line =
         "window `" + self->label_ + "`: the web process " + what + ", reloading the page";
@@ -550,8 +536,7 @@ void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermin
     self->runtime_.log(line);
   }
   // The new web process's page answers with a channel of its own; until then the web view draws.
-  self->stop_frame_channel();
-  self->told_frames_absent_ = false;
+  if (self->painted_frames_) self->painted_frames_->web_process_ended();
   self->page_committed_ = false;
   // Repeated ends back off: a web process that cannot come up is not started again at full speed.
   if (self->reload_timer_) g_source_remove(self->reload_timer_);
@@ -573,120 +558,20 @@ gboolean WebWindow::on_reload_due(gpointer data) {
 
 gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  const char* name = webkit_user_message_get_name(message);
-  const bool failed = g_strcmp0(name, kFrameChannelFailedMessage) == 0;
-  if (!failed && g_strcmp0(name, kFrameChannelMessage) != 0) return FALSE;
-  if (!self->alive() || !self->frame_layer_) return TRUE;
-  self->runtime_.web_process_restarts().page_drew();
-  if (failed) {
-    // The extension tries no more: back to (or on) the web view's path, said once.
-    self->stop_frame_channel(
-        "the web process could not make a frame channel" +
-        frame_channel_failure_text(webkit_user_message_get_parameters(message)));
-    return TRUE;
-  }
-  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  std::optional<FrameChannelReader> channel =
-      fds && g_unix_fd_list_get_length(fds) == 2 ? attach_stolen(fds) : std::nullopt;
-  if (!channel) {
-    self->stop_frame_channel("the web process sent no frame channel that can be used");
-    return TRUE;
-  }
-  self->take_frame_channel(std::move(*channel));
-  return TRUE;
-}
-
-void WebWindow::take_frame_channel(FrameChannelReader channel) {
-  // A larger channel from the same web process while its frames are painted: they go on being
-  // painted from it, its writer told so at once (its first frame shows through the web view too).
-  const bool painting = painting_frames_;
-  if (frame_watch_) g_source_remove(frame_watch_);
-  frame_watch_ = 0;
-  if (!painting) stop_frame_channel();
-  frame_channel_ = std::make_unique<FrameChannelReader>(std::move(channel));
-  if (painting) frame_channel_->set_shown(true);
-  frame_watch_ = g_unix_fd_add(frame_channel_->wake_fd(), G_IO_IN, on_frame_ready, this);
+  return self->painted_frames_->take_user_message(message);
 }
 
 void WebWindow::on_frames_report(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                  gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  WebProcessRestarts& restarts = self->runtime_.web_process_restarts();
-  JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
-  g_autofree char* report =
-      value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  if (g_strcmp0(report, "present") == 0) {
-    restarts.page_started();
-    return;
-  }
-  // The page's bridge found no extension in its web process: the web view keeps drawing. Where the
-  // extension was left out on purpose the log has said why.
-  restarts.page_drew();
-  if (self->painting_frames_) return;
-  // The page draws through the web view, which a see-through window shows on WebKit's composited
-  // path, also where the extension was left out on purpose.
-  set_static_page(self->window_, false);
-  if (self->told_frames_absent_ || !restarts.extension_wanted()) return;
-  self->told_frames_absent_ = true;
-  self->log_frame_path("webview (its web extension is not running in the web process)");
+  static_cast<WebWindow*>(data)->painted_frames_->take_frames_report(result);
 }
 
 void WebWindow::frames_extension_left_out(std::string_view why) {
-  if (!frame_layer_ || !alive()) return;
-  // Raising the policy needs no web process to end first.
-  set_static_page(window_, false);
-  log_frame_path("webview (" + std::string(why) + ")");
-}
-
-gboolean WebWindow::on_frame_ready(int, GIOCondition, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  FrameChannelReader& channel = *self->frame_channel_;
-  const ChannelFrame* frame = channel.take();
-  if (channel.broken()) {
-    self->frame_watch_ = 0;  // goes with this return
-    self->stop_frame_channel("the frame channel's wake-up was made blocking");
-    return G_SOURCE_REMOVE;
-  }
-  if (frame && self->frame_layer_->take(frame->width, frame->height, frame->rgba.data(),
-                                        frame->rgba.size(), frame->opacity)) {
-    if (!self->painting_frames_) {
-      // The first frame to paint: from the page's next frame on, the web view shows none.
-      self->painting_frames_ = true;
-      channel.set_shown(true);
-      set_static_page(self->window_, true);
-      self->log_frame_path("native, its web extension answered");
-    }
-    gtk_widget_queue_draw(self->window_);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-void WebWindow::stop_frame_channel(std::string_view why) {
-  if (frame_watch_) g_source_remove(frame_watch_);
-  frame_watch_ = 0;
-  // A web process that still runs hears it at the page's next frame and draws through the web
-  // view again.
-  if (frame_channel_) frame_channel_->set_shown(false);
-  frame_channel_.reset();
-  if (painting_frames_ && alive()) gtk_widget_queue_draw(window_);
-  painting_frames_ = false;
-  // Without a reason the web process has ended: the next one is meant to answer again.
-  if (why.empty()) return;
-  if (alive()) set_static_page(window_, false);
-  log_frame_path("webview (" + std::string(why) + ")");
-}
-
-void WebWindow::log_frame_path(std::string_view what) {
-  runtime_.log("window `" + label_ + "`: frame path: " + std::string(what));
+  if (painted_frames_) painted_frames_->extension_left_out(why);
 }
 
 gboolean WebWindow::on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  if (!self->painting_frames_) return FALSE;
-  // Under a compositing manager the window is see-through: only the frame shows.
-  self->frame_layer_->paint(cr, gtk_widget_get_allocated_width(widget),
-                            gtk_widget_get_allocated_height(widget),
-                            gdk_screen_is_composited(gtk_widget_get_screen(widget)));
+  static_cast<WebWindow*>(data)->painted_frames_->draw(widget, cr);
   return FALSE;
 }
 

@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "framework/app_handle.h"
-#include "framework/frame_channel.h"
-#include "framework/frame_layer.h"
 
 namespace nibblet::framework {
 
+class PaintedFrames;
 class Runtime;
 
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
@@ -97,17 +96,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_reload_due(gpointer self);
+  // The frame path's signals, handed on to painted_frames_.
   static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void on_frames_report(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                                gpointer self);
-  static gboolean on_reload_due(gpointer self);
-  // A channel from the web process: the first, or a larger one for larger frames.
-  void take_frame_channel(FrameChannelReader channel);
-  static gboolean on_frame_ready(int fd, GIOCondition condition, gpointer self);
-  // Back to the web view's own path (the page learns it at its next frame), with the reason for
-  // the log; no line when `why` is empty.
-  void stop_frame_channel(std::string_view why = {});
-  void log_frame_path(std::string_view what);
   static gboolean on_draw_frame(GtkWidget* widget, cairo_t* cr, gpointer self);
 
   Runtime& runtime_;
@@ -123,16 +116,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Where set_position(PhysicalPosition) put the window, finer than GTK's logical pixels.
   std::optional<PhysicalPosition> exact_position_;
   // The page's frames when the window may paint them itself; null when the web view shows them.
-  std::unique_ptr<FrameLayer> frame_layer_;
-  std::unique_ptr<FrameChannelReader> frame_channel_;  // from the page's web process
-  guint frame_watch_ = 0;                              // its wake-ups
-  // The window paints the channel's frames: the web process's extension answered with a channel
-  // and a first frame. Until then, and after it stops, the web view shows the page's frames.
-  bool painting_frames_ = false;
-  bool told_frames_absent_ = false;  // the log says so once per web process
-  guint reload_timer_ = 0;           // the page loads again after its web process ended
-  bool page_committed_ = false;      // a page came up in the current web process
-  std::string page_url_;             // the page load() was given
+  std::unique_ptr<PaintedFrames> painted_frames_;
+  guint reload_timer_ = 0;       // the page loads again after its web process ended
+  bool page_committed_ = false;  // a page came up in the current web process
+  std::string page_url_;         // the page load() was given
 
   std::map<uint64_t, std::string> listeners_;
   uint32_t last_press_time_ = GDK_CURRENT_TIME;

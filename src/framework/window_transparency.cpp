@@ -25,10 +25,10 @@ struct SeeThrough {
   GdkScreen* screen = nullptr;
   gulong composited_handler = 0;
   std::optional<TransparencyMode> mode;
-  bool accelerated = false;   // a real GPU: WebKit's composited path either way
-  bool static_page = false;   // frames painted by the window: WebKit's plain path either way
-  bool page_running = false;  // a web process serves the page: the policy may only rise
-  bool reporting = false;     // the first mode is told once the main loop runs on
+  bool accelerated = false;    // a real GPU: WebKit's composited path either way
+  bool paints_frames = false;  // frames painted by the window: WebKit's plain path either way
+  bool page_running = false;   // a web process serves the page: the policy may only rise
+  bool reporting = false;      // the first mode is told once the main loop runs on
   std::function<void(TransparencyMode)> report;
 
   ~SeeThrough() {
@@ -45,7 +45,7 @@ void apply_acceleration(const SeeThrough& state) {
   const bool see_through = state.mode == TransparencyMode::kSeeThrough;
   WebKitSettings* settings = webkit_web_view_get_settings(state.view);
   const WebKitHardwareAccelerationPolicy policy =
-      (see_through && !state.static_page) || state.accelerated
+      (see_through && !state.paints_frames) || state.accelerated
           ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
           : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
   const WebKitHardwareAccelerationPolicy current =
@@ -107,13 +107,13 @@ std::string_view transparency_mode_text(TransparencyMode mode) {
              : "opaque background: no compositing manager";
 }
 
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool paints_frames,
                       std::function<void(TransparencyMode)> report) {
   auto* state = new SeeThrough{};
   state->window = window;
   state->view = view;
   state->accelerated = accelerated;
-  state->static_page = static_page;
+  state->paints_frames = paints_frames;
   state->report = std::move(report);
   // The window owns the state; it is freed, and stops following the screen, when the window is
   // destroyed.
@@ -141,10 +141,10 @@ void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, 
   });
 }
 
-void set_static_page(GtkWidget* window, bool static_page) {
+void set_window_paints_frames(GtkWidget* window, bool paints_frames) {
   auto* state = static_cast<SeeThrough*>(g_object_get_data(G_OBJECT(window), kDataKey));
-  if (!state || state->static_page == static_page) return;
-  state->static_page = static_page;
+  if (!state || state->paints_frames == paints_frames) return;
+  state->paints_frames = paints_frames;
   apply_acceleration(*state);
 }
 

@@ -20,10 +20,10 @@ std::string_view transparency_mode_text(TransparencyMode mode);
 // Makes `window` (whose only child is `view`) see-through where the page draws nothing, for as
 // long as its screen has a compositing manager, and gives it an opaque background while there is
 // none. Follows compositing managers that start or stop and screens the window moves to.
-// `accelerated` (a real GPU) keeps WebKit's composited path in both modes; `static_page`: as
-// set_static_page(). Call before the view's first load. `report` hears the first mode after the
-// main loop has run on, then every change.
-void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool static_page,
+// `accelerated` (a real GPU) keeps WebKit's composited path in both modes; `paints_frames`: as
+// set_window_paints_frames(). Call before the view's first load. `report` hears the first mode
+// after the main loop has run on, then every change.
+void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, bool paints_frames,
                       std::function<void(TransparencyMode)> report);
 
 // For a window that keep_see_through() serves: whether the window paints the page's frames itself
@@ -31,6 +31,6 @@ void keep_see_through(GtkWidget* window, WebKitWebView* view, bool accelerated, 
 // page never changes on the screen, so WebKit's plain path leaves no earlier frame behind and
 // serves the see-through mode as well. WebKit's composited path, once a running page has it, stays
 // until the page's web process ends.
-void set_static_page(GtkWidget* window, bool static_page);
+void set_window_paints_frames(GtkWidget* window, bool paints_frames);
 
 }  // namespace nibblet::framework

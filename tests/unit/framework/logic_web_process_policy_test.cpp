@@ -8,47 +8,47 @@
 #include <string>
 #include <vector>
 
-#include "framework/web_process_restarts.h"
+#include "framework/web_process_policy.h"
 
 namespace nibblet::framework {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using Clock = WebProcessRestarts::Clock;
+using Clock = WebProcessPolicy::Clock;
 
 const std::string kEndedBeforeDrawing =
     "the web process ended before the page drew, with the web extension loaded; it is left out "
     "from now on";
 
-TEST(WebProcessRestarts, AnEndBeforeThePageDrewLeavesTheExtensionOutOnce) {
-  WebProcessRestarts restarts(true);
+TEST(WebProcessPolicy, AnEndBeforeThePageDrewLeavesTheExtensionOutOnce) {
+  WebProcessPolicy policy(true);
   const Clock::time_point t0{};
-  restarts.starting(t0, true);
-  restarts.page_started();  // the bridge came up, no frame yet
-  const WebProcessRestarts::AfterEnd first = restarts.ended(t0 + seconds(1));
+  policy.starting(t0, true);
+  policy.page_started();  // the bridge came up, no frame yet
+  const WebProcessPolicy::AfterEnd first = policy.ended(t0 + seconds(1));
   EXPECT_EQ(first.leave_out_why.value_or("(kept)"), kEndedBeforeDrawing);
   EXPECT_EQ(first.reload_after, milliseconds(0));
-  EXPECT_FALSE(restarts.extension_wanted());
+  EXPECT_FALSE(policy.extension_wanted());
   // The other window hears the same end: the same wait, nothing more to say.
-  const WebProcessRestarts::AfterEnd second = restarts.ended(t0 + seconds(1));
+  const WebProcessPolicy::AfterEnd second = policy.ended(t0 + seconds(1));
   EXPECT_FALSE(second.leave_out_why);
   EXPECT_EQ(second.reload_after, first.reload_after);
   // Without the extension an end before drawing has nothing to leave out.
-  restarts.starting(t0 + seconds(2), false);
-  EXPECT_FALSE(restarts.ended(t0 + seconds(3)).leave_out_why);
+  policy.starting(t0 + seconds(2), false);
+  EXPECT_FALSE(policy.ended(t0 + seconds(3)).leave_out_why);
 }
 
-TEST(WebProcessRestarts, EndsInARowBackOffAndTheThirdWithTheExtensionLeavesItOut) {
-  WebProcessRestarts restarts(true);
+TEST(WebProcessPolicy, EndsInARowBackOffAndTheThirdWithTheExtensionLeavesItOut) {
+  WebProcessPolicy policy(true);
   Clock::time_point now{};
   std::vector<milliseconds> waits;
   std::vector<bool> left_out;
   for (int end = 0; end < 3; ++end) {
-    restarts.starting(now, restarts.extension_wanted());
-    restarts.page_drew();
+    policy.starting(now, policy.extension_wanted());
+    policy.page_drew();
     now += seconds(5);
-    const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+    const WebProcessPolicy::AfterEnd after = policy.ended(now);
     waits.push_back(after.reload_after);
     left_out.push_back(after.leave_out_why.has_value());
     now += after.reload_after;
@@ -57,69 +57,69 @@ TEST(WebProcessRestarts, EndsInARowBackOffAndTheThirdWithTheExtensionLeavesItOut
   EXPECT_EQ(left_out, (std::vector<bool>{false, false, true}));
   // Without the extension the row goes on backing off, up to the longest wait.
   for (int end = 0; end < 12; ++end) {
-    restarts.starting(now, false);
+    policy.starting(now, false);
     now += seconds(1);
-    const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+    const WebProcessPolicy::AfterEnd after = policy.ended(now);
     EXPECT_FALSE(after.leave_out_why);
     waits.push_back(after.reload_after);
   }
   EXPECT_EQ(waits[3], seconds(2));
-  EXPECT_EQ(waits.back(), WebProcessRestarts::kLongestBackOff);
+  EXPECT_EQ(waits.back(), WebProcessPolicy::kLongestBackOff);
   // A web process that ran longer than kSettled starts a new row: reloaded at once.
-  restarts.starting(now, false);
-  EXPECT_EQ(restarts.ended(now + WebProcessRestarts::kSettled).reload_after, milliseconds(0));
+  policy.starting(now, false);
+  EXPECT_EQ(policy.ended(now + WebProcessPolicy::kSettled).reload_after, milliseconds(0));
 }
 
-TEST(WebProcessRestarts, EndsFarApartKeepTheExtension) {
-  WebProcessRestarts restarts(true);
+TEST(WebProcessPolicy, EndsFarApartKeepTheExtension) {
+  WebProcessPolicy policy(true);
   Clock::time_point now{};
   for (int end = 0; end < 5; ++end) {
-    restarts.starting(now, true);
-    restarts.page_drew();
-    now += WebProcessRestarts::kSettled + seconds(1);
-    const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+    policy.starting(now, true);
+    policy.page_drew();
+    now += WebProcessPolicy::kSettled + seconds(1);
+    const WebProcessPolicy::AfterEnd after = policy.ended(now);
     EXPECT_FALSE(after.leave_out_why) << end;
     EXPECT_EQ(after.reload_after, milliseconds(0)) << end;
   }
-  EXPECT_TRUE(restarts.extension_wanted());
+  EXPECT_TRUE(policy.extension_wanted());
 }
 
-TEST(WebProcessRestarts, AStartWhosePageDoesNotComeUpIsEndedOnPurposeWithoutTheExtension) {
-  WebProcessRestarts restarts(true);
+TEST(WebProcessPolicy, AStartWhosePageDoesNotComeUpIsEndedOnPurposeWithoutTheExtension) {
+  WebProcessPolicy policy(true);
   const Clock::time_point t0{};
-  restarts.starting(t0, true);
-  const std::optional<std::string> why = restarts.start_overdue();
+  policy.starting(t0, true);
+  const std::optional<std::string> why = policy.start_overdue();
   ASSERT_TRUE(why);
   EXPECT_EQ(*why,
             "the page had not started 40 s after its web process, which loads the web extension; "
             "it is left out from now on");
-  EXPECT_TRUE(restarts.ending_on_purpose());
-  EXPECT_FALSE(restarts.extension_wanted());
-  EXPECT_FALSE(restarts.start_overdue());  // once
+  EXPECT_TRUE(policy.ending_on_purpose());
+  EXPECT_FALSE(policy.extension_wanted());
+  EXPECT_FALSE(policy.start_overdue());  // once
   // The end it causes is no crash: reloaded at once, no second reason.
-  const WebProcessRestarts::AfterEnd after = restarts.ended(t0 + seconds(41));
+  const WebProcessPolicy::AfterEnd after = policy.ended(t0 + seconds(41));
   EXPECT_EQ(after.reload_after, milliseconds(0));
   EXPECT_FALSE(after.leave_out_why);
-  restarts.starting(t0 + seconds(42), false);
-  EXPECT_FALSE(restarts.ending_on_purpose());
+  policy.starting(t0 + seconds(42), false);
+  EXPECT_FALSE(policy.ending_on_purpose());
 }
 
-TEST(WebProcessRestarts, AStartWhosePageCameUpOrWithoutTheExtensionIsLeftAlone) {
+TEST(WebProcessPolicy, AStartWhosePageCameUpOrWithoutTheExtensionIsLeftAlone) {
   for (const bool with_extension : {true, false}) {
-    WebProcessRestarts restarts(true);
-    restarts.starting(Clock::time_point{}, with_extension);
-    if (with_extension) restarts.page_started();
-    EXPECT_FALSE(restarts.start_overdue()) << with_extension;
-    EXPECT_FALSE(restarts.ending_on_purpose()) << with_extension;
-    EXPECT_TRUE(restarts.extension_wanted()) << with_extension;
+    WebProcessPolicy policy(true);
+    policy.starting(Clock::time_point{}, with_extension);
+    if (with_extension) policy.page_started();
+    EXPECT_FALSE(policy.start_overdue()) << with_extension;
+    EXPECT_FALSE(policy.ending_on_purpose()) << with_extension;
+    EXPECT_TRUE(policy.extension_wanted()) << with_extension;
   }
 }
 
 // The answer watch, step by step: ticks every kAskEvery while a page runs, answers to probes, ends.
 struct WatchStep {
   enum Kind { kTick, kAnswerLast, kAnswerEarlier, kEndAndStart } kind;
-  int at_s = 0;                                                       // the tick's or end's time
-  WebProcessRestarts::Watch want = WebProcessRestarts::Watch::kWait;  // a tick's answer
+  int at_s = 0;                                                   // the tick's or end's time
+  WebProcessPolicy::Watch want = WebProcessPolicy::Watch::kWait;  // a tick's answer
 };
 
 struct WatchCase {
@@ -131,7 +131,7 @@ struct WatchCase {
 // The ticks from `from` to `to` s (both in), every kAskEvery, that wait for the probe out.
 std::vector<WatchStep> waiting(int from, int to) {
   std::vector<WatchStep> ticks;
-  for (int at = from; at <= to; at += static_cast<int>(WebProcessRestarts::kAskEvery.count())) {
+  for (int at = from; at <= to; at += static_cast<int>(WebProcessPolicy::kAskEvery.count())) {
     ticks.push_back({WatchStep::kTick, at});
   }
   return ticks;
@@ -142,11 +142,11 @@ std::vector<WatchStep> then(std::vector<WatchStep> steps, const std::vector<Watc
   return steps;
 }
 
-TEST(WebProcessRestarts, TheAnswerWatchEndsAWebProcessThatHasNotAnsweredForTheLimit) {
-  using enum WebProcessRestarts::Watch;
+TEST(WebProcessPolicy, TheAnswerWatchEndsAWebProcessThatHasNotAnsweredForTheLimit) {
+  using enum WebProcessPolicy::Watch;
   using enum WatchStep::Kind;
-  const int limit = static_cast<int>(WebProcessRestarts::kAnswerLimit.count());
-  const seconds limit_s = WebProcessRestarts::kAnswerLimit;
+  const int limit = static_cast<int>(WebProcessPolicy::kAnswerLimit.count());
+  const seconds limit_s = WebProcessPolicy::kAnswerLimit;
   const std::vector<WatchCase> cases = {
       {"answered probes keep it",
        {{kTick, 0, kAsk},
@@ -181,68 +181,68 @@ TEST(WebProcessRestarts, TheAnswerWatchEndsAWebProcessThatHasNotAnsweredForTheLi
        limit_s},
   };
   for (const WatchCase& c : cases) {
-    WebProcessRestarts restarts(true);
+    WebProcessPolicy policy(true);
     const Clock::time_point t0{};
-    restarts.starting(t0, true);
-    restarts.page_drew();
+    policy.starting(t0, true);
+    policy.page_drew();
     std::uint64_t earlier = 0;
     std::uint64_t last = 0;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const WatchStep& step = c.steps[i];
       switch (step.kind) {
         case kTick: {
-          const WebProcessRestarts::Watch got = restarts.watch(t0 + seconds(step.at_s));
+          const WebProcessPolicy::Watch got = policy.watch(t0 + seconds(step.at_s));
           EXPECT_EQ(got, step.want) << c.name << ", step " << i;
           if (got == kAsk) {
-            EXPECT_NE(restarts.probe_serial(), last) << c.name << ": a new probe, step " << i;
+            EXPECT_NE(policy.probe_serial(), last) << c.name << ": a new probe, step " << i;
             earlier = last;
-            last = restarts.probe_serial();
+            last = policy.probe_serial();
           }
           break;
         }
         case kAnswerLast:
-          restarts.answered(last);
+          policy.answered(last);
           break;
         case kAnswerEarlier:
-          restarts.answered(earlier);
+          policy.answered(earlier);
           break;
         case kEndAndStart:
-          restarts.ended(t0 + seconds(step.at_s));
-          restarts.starting(t0 + seconds(step.at_s), true);
-          restarts.page_drew();
+          policy.ended(t0 + seconds(step.at_s));
+          policy.starting(t0 + seconds(step.at_s), true);
+          policy.page_drew();
           break;
       }
     }
-    EXPECT_EQ(restarts.unanswered_for(), c.unanswered_for) << c.name;
-    EXPECT_EQ(restarts.ending_on_purpose(), c.unanswered_for.has_value()) << c.name;
+    EXPECT_EQ(policy.unanswered_for(), c.unanswered_for) << c.name;
+    EXPECT_EQ(policy.ending_on_purpose(), c.unanswered_for.has_value()) << c.name;
   }
 }
 
 // Ends the running web process by the watch: ticks until it ends it, kAnswerLimit after asking.
-void end_unanswered(WebProcessRestarts& restarts, Clock::time_point& now) {
-  ASSERT_EQ(restarts.watch(now), WebProcessRestarts::Watch::kAsk);
-  while (restarts.watch(now += WebProcessRestarts::kAskEvery) != WebProcessRestarts::Watch::kEnd) {
-    ASSERT_TRUE(restarts.unanswered_for() == std::nullopt);
+void end_unanswered(WebProcessPolicy& policy, Clock::time_point& now) {
+  ASSERT_EQ(policy.watch(now), WebProcessPolicy::Watch::kAsk);
+  while (policy.watch(now += WebProcessPolicy::kAskEvery) != WebProcessPolicy::Watch::kEnd) {
+    ASSERT_TRUE(policy.unanswered_for() == std::nullopt);
   }
 }
 
-TEST(WebProcessRestarts, HangsInARowCountAsEndsAndTheThirdWithTheExtensionLeavesItOut) {
-  WebProcessRestarts restarts(true);
+TEST(WebProcessPolicy, HangsInARowCountAsEndsAndTheThirdWithTheExtensionLeavesItOut) {
+  WebProcessPolicy policy(true);
   Clock::time_point now{};
   std::vector<milliseconds> waits;
   std::vector<std::string> reasons;
   for (int hang = 0; hang < 3; ++hang) {
-    restarts.starting(now, restarts.extension_wanted());
-    restarts.page_drew();
+    policy.starting(now, policy.extension_wanted());
+    policy.page_drew();
     // It stops answering 40 s after its start and is ended more than 60 s after it: a row counts
     // from when it stopped answering.
     now += seconds(40);
-    end_unanswered(restarts, now);
-    EXPECT_EQ(restarts.unanswered_for(), WebProcessRestarts::kAnswerLimit);
+    end_unanswered(policy, now);
+    EXPECT_EQ(policy.unanswered_for(), WebProcessPolicy::kAnswerLimit);
     // Both windows hear the end as the program's own, the first decides.
     for (int window = 0; window < 2; ++window) {
-      ASSERT_TRUE(restarts.ending_on_purpose()) << hang << ", window " << window;
-      const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+      ASSERT_TRUE(policy.ending_on_purpose()) << hang << ", window " << window;
+      const WebProcessPolicy::AfterEnd after = policy.ended(now);
       if (window == 0) {
         waits.push_back(after.reload_after);
         reasons.push_back(after.leave_out_why.value_or("(kept)"));
@@ -258,51 +258,51 @@ TEST(WebProcessRestarts, HangsInARowCountAsEndsAndTheThirdWithTheExtensionLeaves
                          "(kept)", "(kept)",
                          "the web process ended 3 times in a row, each within 60 s of its start, "
                          "with the web extension loaded; it is left out from now on"}));
-  EXPECT_FALSE(restarts.extension_wanted());
+  EXPECT_FALSE(policy.extension_wanted());
   // The next web process starts afresh: not being ended, watched anew.
-  restarts.starting(now, false);
-  EXPECT_FALSE(restarts.ending_on_purpose());
-  EXPECT_FALSE(restarts.unanswered_for());
-  EXPECT_EQ(restarts.watch(now), WebProcessRestarts::Watch::kAsk);
+  policy.starting(now, false);
+  EXPECT_FALSE(policy.ending_on_purpose());
+  EXPECT_FALSE(policy.unanswered_for());
+  EXPECT_EQ(policy.watch(now), WebProcessPolicy::Watch::kAsk);
 }
 
-TEST(WebProcessRestarts, AHangOnTheWebViewPathIsEndedAndItsEndHeardByEveryWindow) {
+TEST(WebProcessPolicy, AHangOnTheWebViewPathIsEndedAndItsEndHeardByEveryWindow) {
   // No start is reported on the web view's path: the end, heard, and a page that runs again in
   // the next web process close the hang.
-  WebProcessRestarts restarts(false);
+  WebProcessPolicy policy(false);
   Clock::time_point now{};
   for (int hang = 0; hang < 2; ++hang) {
-    end_unanswered(restarts, now);
-    EXPECT_EQ(restarts.watch(now + seconds(1)), WebProcessRestarts::Watch::kWait);  // ending
+    end_unanswered(policy, now);
+    EXPECT_EQ(policy.watch(now + seconds(1)), WebProcessPolicy::Watch::kWait);  // ending
     for (int window = 0; window < 2; ++window) {
-      ASSERT_TRUE(restarts.ending_on_purpose()) << hang << ", window " << window;
-      const WebProcessRestarts::AfterEnd after = restarts.ended(now);
+      ASSERT_TRUE(policy.ending_on_purpose()) << hang << ", window " << window;
+      const WebProcessPolicy::AfterEnd after = policy.ended(now);
       EXPECT_EQ(after.reload_after, milliseconds(0));
       EXPECT_FALSE(after.leave_out_why);
     }
     now += seconds(3);
-    EXPECT_EQ(restarts.watch(now), WebProcessRestarts::Watch::kAsk) << hang;
-    EXPECT_FALSE(restarts.ending_on_purpose()) << hang;
-    EXPECT_FALSE(restarts.unanswered_for()) << hang;
-    restarts.answered(restarts.probe_serial());
+    EXPECT_EQ(policy.watch(now), WebProcessPolicy::Watch::kAsk) << hang;
+    EXPECT_FALSE(policy.ending_on_purpose()) << hang;
+    EXPECT_FALSE(policy.unanswered_for()) << hang;
+    policy.answered(policy.probe_serial());
     now += seconds(3);
   }
 }
 
-TEST(WebProcessRestarts, AStartThatIsOverdueAndAHangEndTheWebProcessOnce) {
+TEST(WebProcessPolicy, AStartThatIsOverdueAndAHangEndTheWebProcessOnce) {
   // Ended by the watch first: the start limit has nothing more to do.
-  WebProcessRestarts hung(true);
+  WebProcessPolicy hung(true);
   Clock::time_point now{};
   hung.starting(now, true);
   end_unanswered(hung, now);
   EXPECT_FALSE(hung.start_overdue());
   EXPECT_TRUE(hung.extension_wanted());
-  EXPECT_EQ(hung.unanswered_for(), WebProcessRestarts::kAnswerLimit);
+  EXPECT_EQ(hung.unanswered_for(), WebProcessPolicy::kAnswerLimit);
   // Ended for its start first: the watch waits for the end, which is reloaded at once.
-  WebProcessRestarts overdue(true);
+  WebProcessPolicy overdue(true);
   overdue.starting(Clock::time_point{}, true);
   ASSERT_TRUE(overdue.start_overdue());
-  EXPECT_EQ(overdue.watch(Clock::time_point{} + seconds(41)), WebProcessRestarts::Watch::kWait);
+  EXPECT_EQ(overdue.watch(Clock::time_point{} + seconds(41)), WebProcessPolicy::Watch::kWait);
   EXPECT_FALSE(overdue.unanswered_for());
   EXPECT_EQ(overdue.ended(Clock::time_point{} + seconds(42)).reload_after, milliseconds(0));
 }

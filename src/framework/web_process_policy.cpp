@@ -1,16 +1,16 @@
-#include "framework/web_process_restarts.h"
+#include "framework/web_process_policy.h"
 
 #include <algorithm>
 
 namespace nibblet::framework {
 
-bool WebProcessRestarts::leave_out_extension() {
+bool WebProcessPolicy::leave_out_extension() {
   const bool first = wanted_;
   wanted_ = false;
   return first;
 }
 
-void WebProcessRestarts::starting(Clock::time_point now, bool with_extension) {
+void WebProcessPolicy::starting(Clock::time_point now, bool with_extension) {
   running_ = true;
   running_with_extension_ = with_extension;
   started_page_ = false;
@@ -23,16 +23,16 @@ void WebProcessRestarts::starting(Clock::time_point now, bool with_extension) {
   unanswered_end_heard_ = false;
 }
 
-void WebProcessRestarts::page_started() {
+void WebProcessPolicy::page_started() {
   started_page_ = true;
 }
 
-void WebProcessRestarts::page_drew() {
+void WebProcessPolicy::page_drew() {
   started_page_ = true;
   drew_ = true;
 }
 
-WebProcessRestarts::Watch WebProcessRestarts::watch(Clock::time_point now) {
+WebProcessPolicy::Watch WebProcessPolicy::watch(Clock::time_point now) {
   if (unanswered_for_) {
     // Until its end has been heard the web process is being ended; after it a page runs in a new
     // one, which is watched afresh.
@@ -57,11 +57,11 @@ WebProcessRestarts::Watch WebProcessRestarts::watch(Clock::time_point now) {
   return Watch::kEnd;
 }
 
-void WebProcessRestarts::answered(std::uint64_t serial) {
+void WebProcessPolicy::answered(std::uint64_t serial) {
   if (serial == probe_serial_) asked_at_.reset();
 }
 
-std::optional<std::string> WebProcessRestarts::start_overdue() {
+std::optional<std::string> WebProcessPolicy::start_overdue() {
   if (!running_ || !running_with_extension_ || started_page_ || ending_on_purpose()) {
     return std::nullopt;
   }
@@ -71,7 +71,7 @@ std::optional<std::string> WebProcessRestarts::start_overdue() {
          " s after its web process, which loads the web extension; it is left out from now on";
 }
 
-WebProcessRestarts::AfterEnd WebProcessRestarts::ended(Clock::time_point now) {
+WebProcessPolicy::AfterEnd WebProcessPolicy::ended(Clock::time_point now) {
   asked_at_.reset();
   if (unanswered_for_) unanswered_end_heard_ = true;
   if (!running_) return {last_wait_, std::nullopt};

@@ -1,10 +1,11 @@
-// What follows when the web process that every window shares ends, does not come up or stops
-// answering: when the windows load their pages again, and when the frames extension (frame_path.h)
-// is left out of the web processes from then on. A broken extension (one that crashes or ends the
-// web process as it loads, or hangs in it) would otherwise keep the pet blank or frozen, or crash
-// and reload at full speed.
+// The decisions on the web process that every window shares when it ends, does not come up or
+// stops answering: when the windows load their pages again, and when the frames extension
+// (frame_path.h) is left out of the web processes from then on. A broken extension (one that
+// crashes or ends the web process as it loads, or hangs in it) would otherwise keep the pet blank
+// or frozen, or crash and reload at full speed.
 // WebKit starts a new web process, and asks again for the extension folder, at the first load
-// after one ended. Main thread only; the caller keeps the clock and the timers.
+// after one ended. Main thread only; the caller (web_process_supervisor.h) keeps the clock and the
+// timers and acts on the decisions.
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,7 @@
 
 namespace nibblet::framework {
 
-class WebProcessRestarts {
+class WebProcessPolicy {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -43,7 +44,7 @@ class WebProcessRestarts {
   };
 
   // `with_extension`: the native frame path was chosen, so the extension is wanted.
-  explicit WebProcessRestarts(bool with_extension) : wanted_(with_extension) {}
+  explicit WebProcessPolicy(bool with_extension) : wanted_(with_extension) {}
 
   // Whether the next web process may load the extension.
   bool extension_wanted() const { return wanted_; }
