@@ -113,12 +113,15 @@ TEST(AcceptingEvent, AnswersAgainOnceDescriptorsThatRanOutAreFree) {
   ASSERT_GE(client, 0);
   clients.push_back(client);
 
-  std::future<bool> woke;
+  // The waiter starts, and is looked at once, before the table fills: UBSan checks an object's
+  // type at its first use through a pipe of its own, which a full table refuses (it then reports
+  // an invalid vptr); later uses of the same type are answered from its cache.
+  std::future<bool> woke = wait_in_thread(event);
+  ASSERT_EQ(woke.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   {
     DescriptorsRunOut table(client);
     ASSERT_EQ(table.error(), EMFILE);
     ASSERT_EQ(connect(client, address.get(), address.length), 0) << std::strerror(errno);
-    woke = wait_in_thread(event);
     // The thread meets the connection at once and cannot accept it (EMFILE): no reason to end.
     if (woke.wait_for(std::chrono::seconds(2)) == std::future_status::ready) {
       table.give_back();
