@@ -36,7 +36,7 @@ bool PaintedFrames::take_user_message(WebKitUserMessage* message) {
   const bool failed = g_strcmp0(name, kFrameChannelFailedMessage) == 0;
   if (!failed && g_strcmp0(name, kFrameChannelMessage) != 0) return false;
   if (!owner_.alive()) return true;
-  runtime_.web_processes().policy().page_drew();
+  runtime_.web_processes().page_drew();
   if (failed) {
     // The extension tries no more: back to (or on) the web view's path, said once.
     stop_frame_channel("the web process could not make a frame channel" +
@@ -67,22 +67,20 @@ void PaintedFrames::take_frame_channel(FrameChannelReader channel) {
 }
 
 void PaintedFrames::take_frames_report(WebKitJavascriptResult* result) {
-  WebProcessPolicy& policy = runtime_.web_processes().policy();
+  WebProcessSupervisor& web_processes = runtime_.web_processes();
   JSCValue* value = result ? webkit_javascript_result_get_js_value(result) : nullptr;
   g_autofree char* report =
       value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  if (g_strcmp0(report, "present") == 0) {
-    policy.page_started();
-    return;
-  }
+  // The extension runs in the web process: its channel comes with the page's first frame.
+  if (g_strcmp0(report, "present") == 0) return;
   // The page's bridge found no extension in its web process: the web view keeps drawing. Where the
   // extension was left out on purpose the log has said why.
-  policy.page_drew();
+  web_processes.page_drew();
   if (painting_frames_) return;
   // The page draws through the web view, which a see-through window shows on WebKit's composited
   // path, also where the extension was left out on purpose.
   set_window_paints_frames(window_, false);
-  if (told_frames_absent_ || !policy.extension_wanted()) return;
+  if (told_frames_absent_ || !web_processes.extension_wanted()) return;
   told_frames_absent_ = true;
   log_frame_path("webview (its web extension is not running in the web process)");
 }

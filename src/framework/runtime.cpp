@@ -11,6 +11,7 @@
 #include "framework/asset_server.h"
 #include "framework/bridge_message.h"
 #include "framework/bridge_script.h"
+#include "framework/child_processes.h"
 #include "framework/display_backend.h"
 #include "framework/gl_renderer.h"
 #include "framework/main_thread.h"
@@ -18,6 +19,7 @@
 #include "framework/text_locale.h"
 #include "framework/tray_icon.h"
 #include "framework/vanished_window_errors.h"
+#include "framework/web_process_exit.h"
 #include "framework/web_window.h"
 
 namespace nibblet::framework {
@@ -49,6 +51,7 @@ AppHandlePtr Runtime::handle() {
 
 Status Runtime::initialise() {
   main_thread::bind_current();
+  end_web_processes_with_program();
   use_utf8_text_locale();
   session_notice_ = prefer_x11_display();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
@@ -205,6 +208,8 @@ void Runtime::deliver_event(const std::string& label, const std::string& event,
 }
 
 void Runtime::exit(int code) {
+  // A web process that hangs would not notice the program's end.
+  kill_web_processes();
   std::fflush(nullptr);
   _exit(code);
 }

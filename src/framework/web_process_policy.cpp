@@ -3,6 +3,13 @@
 #include <algorithm>
 
 namespace nibblet::framework {
+namespace {
+
+std::chrono::seconds whole_seconds(WebProcessPolicy::Clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::seconds>(duration);
+}
+
+}  // namespace
 
 bool WebProcessPolicy::leave_out_extension() {
   const bool first = wanted_;
@@ -11,95 +18,136 @@ bool WebProcessPolicy::leave_out_extension() {
 }
 
 void WebProcessPolicy::starting(Clock::time_point now, bool with_extension) {
-  running_ = true;
-  running_with_extension_ = with_extension;
-  started_page_ = false;
-  drew_ = false;
-  ending_on_purpose_ = false;
+  if (phase_ == Phase::kEnding) {
+    start_while_ending_.emplace(now, with_extension);
+    return;
+  }
+  phase_ = Phase::kStarting;
+  start_reported_ = true;
+  count_from_ = now;
   started_at_ = now;
+  with_extension_ = with_extension;
+  drew_ = false;
+  counted_ = Clock::duration::zero();
   asked_at_.reset();
-  last_watch_.reset();
-  unanswered_for_.reset();
-  unanswered_end_heard_ = false;
 }
 
-void WebProcessPolicy::page_started() {
-  started_page_ = true;
+void WebProcessPolicy::page_committed() {
+  if (phase_ != Phase::kStarting) return;
+  phase_ = Phase::kRunning;
+  start_reported_ = true;
+  counted_ = Clock::duration::zero();
+  asked_at_.reset();
+}
+
+void WebProcessPolicy::no_page_runs(Clock::time_point now) {
+  if (phase_ != Phase::kRunning) return;
+  phase_ = Phase::kStarting;
+  count_from_ = now;
+  counted_ = Clock::duration::zero();
+  asked_at_.reset();
 }
 
 void WebProcessPolicy::page_drew() {
-  started_page_ = true;
   drew_ = true;
 }
 
-WebProcessPolicy::Watch WebProcessPolicy::watch(Clock::time_point now) {
-  if (unanswered_for_) {
-    // Until its end has been heard the web process is being ended; after it a page runs in a new
-    // one, which is watched afresh.
-    if (!unanswered_end_heard_) return Watch::kWait;
-    unanswered_for_.reset();
-    unanswered_end_heard_ = false;
+WebProcessPolicy::Action WebProcessPolicy::watch(Clock::time_point now,
+                                                 std::optional<Clock::duration> waited) {
+  // The time since the last tick that counts: not a stretch in which the program's loop stood
+  // still, nor the part of it that the program and its child processes spent waiting for a CPU.
+  Clock::duration counts = Clock::duration::zero();
+  if (last_tick_ && now - *last_tick_ <= kLateTick) {
+    const Clock::time_point from = std::max(*last_tick_, count_from_);
+    if (now > from)
+      counts =
+          std::max(now - from - waited.value_or(Clock::duration::zero()), Clock::duration::zero());
   }
-  if (ending_on_purpose_) return Watch::kWait;
-  // A tick this late means that the program's own main loop stood still (stopped, or starved): an
-  // answer may be waiting in it, so the wait starts again.
-  const bool stalled = last_watch_ && now - *last_watch_ > 2 * kAskEvery;
-  last_watch_ = now;
-  if (!asked_at_) {
-    asked_at_ = now;
-    ++probe_serial_;
-    return Watch::kAsk;
+  last_tick_ = now;
+  switch (phase_) {
+    case Phase::kStarting:
+      counted_ += counts;
+      if (counted_ < kStartLimit) return Action::kNone;
+      begin_end(now, Cause::kDidNotStart, started_at_);
+      return Action::kEnd;
+    case Phase::kRunning:
+      if (!asked_at_) {
+        asked_at_ = now;
+        counted_ = Clock::duration::zero();
+        ++probe_serial_;
+        return Action::kAsk;
+      }
+      counted_ += counts;
+      if (counted_ < kAnswerLimit) return Action::kNone;
+      begin_end(now, Cause::kStoppedAnswering, *asked_at_);
+      return Action::kEnd;
+    case Phase::kEnding:
+      return now - end_asked_at_ >= kTakeAsEndedAfter ? Action::kTakeAsEnded : Action::kNone;
   }
-  if (stalled) asked_at_ = now;
-  if (now - *asked_at_ < kAnswerLimit) return Watch::kWait;
-  unanswered_for_ = std::chrono::duration_cast<std::chrono::seconds>(now - *asked_at_);
-  asked_at_.reset();
-  return Watch::kEnd;
+  return Action::kNone;
 }
 
 void WebProcessPolicy::answered(std::uint64_t serial) {
-  if (serial == probe_serial_) asked_at_.reset();
+  if (phase_ == Phase::kRunning && serial == probe_serial_) asked_at_.reset();
 }
 
-std::optional<std::string> WebProcessPolicy::start_overdue() {
-  if (!running_ || !running_with_extension_ || started_page_ || ending_on_purpose()) {
-    return std::nullopt;
-  }
-  ending_on_purpose_ = true;
-  if (!leave_out_extension()) return std::nullopt;
-  return "the page had not started " + std::to_string(kStartLimit.count()) +
-         " s after its web process, which loads the web extension; it is left out from now on";
-}
-
-WebProcessPolicy::AfterEnd WebProcessPolicy::ended(Clock::time_point now) {
+void WebProcessPolicy::begin_end(Clock::time_point now, Cause cause, Clock::time_point stopped) {
+  phase_ = Phase::kEnding;
+  ending_cause_ = cause;
+  end_asked_at_ = now;
+  stopped_at_ = stopped;
   asked_at_.reset();
-  if (unanswered_for_) unanswered_end_heard_ = true;
-  if (!running_) return {last_wait_, std::nullopt};
-  running_ = false;
-  AfterEnd after;
-  if (ending_on_purpose_) {
-    last_wait_ = after.reload_after;
-    return after;
+}
+
+std::optional<WebProcessPolicy::End> WebProcessPolicy::ended(Clock::time_point now, Cause heard) {
+  if (phase_ == Phase::kStarting && !start_reported_) return std::nullopt;
+  End end;
+  Clock::time_point stopped = now;
+  if (phase_ == Phase::kEnding) {
+    end.cause = ending_cause_;
+    stopped = stopped_at_;
+    end.silent_for = whole_seconds(end_asked_at_ - stopped_at_);
+  } else {
+    end.cause = heard;
   }
-  // A web process that hung stopped working when it stopped answering.
-  const Clock::time_point stopped = now - unanswered_for_.value_or(std::chrono::seconds(0));
+  // A web process that hung stopped working when it stopped answering, or at its start.
   ends_in_a_row_ = stopped - started_at_ >= kSettled ? 1 : ends_in_a_row_ + 1;
   if (ends_in_a_row_ >= 2) {
     const int doublings = std::min(ends_in_a_row_ - 2, 16);
-    after.reload_after = std::min(kFirstBackOff * (1 << doublings), kLongestBackOff);
+    const auto back_off = std::min(kFirstBackOff * (1 << doublings), kLongestBackOff);
+    // The time the pet already stood still counts toward it.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - stopped);
+    end.reload_after = std::max(back_off - waited, std::chrono::milliseconds(0));
   }
-  last_wait_ = after.reload_after;
-  if (!running_with_extension_) return after;
-  std::optional<std::string> why;
-  if (!drew_) {
-    why = "the web process ended before the page drew, with the web extension loaded";
-  } else if (ends_in_a_row_ >= kEndsInARowWithExtension) {
-    why = "the web process ended " + std::to_string(ends_in_a_row_) +
-          " times in a row, each within " + std::to_string(kSettled.count()) +
-          " s of its start, with the web extension loaded";
+  if (with_extension_) {
+    std::optional<std::string> why;
+    if (end.cause == Cause::kDidNotStart) {
+      why = "the page had not started " + std::to_string(end.silent_for.count()) +
+            " s after its web process, which loads the web extension";
+    } else if (!drew_) {
+      why = "the web process ended before the page drew, with the web extension loaded";
+    } else if (ends_in_a_row_ >= kEndsInARowWithExtension) {
+      why = "the web process ended " + std::to_string(ends_in_a_row_) +
+            " times in a row, each within " + std::to_string(kSettled.count()) +
+            " s of its start, with the web extension loaded";
+    }
+    if (why && leave_out_extension()) end.leave_out_why = *why + "; it is left out from now on";
   }
-  if (why && leave_out_extension()) after.leave_out_why = *why + "; it is left out from now on";
-  return after;
+  // The windows load their pages again after the wait: the next web process is awaited from then.
+  phase_ = Phase::kStarting;
+  start_reported_ = false;
+  count_from_ = now + end.reload_after;
+  started_at_ = count_from_;
+  with_extension_ = false;
+  drew_ = false;
+  counted_ = Clock::duration::zero();
+  asked_at_.reset();
+  if (start_while_ending_) {
+    const auto [at, with_extension] = *start_while_ending_;
+    start_while_ending_.reset();
+    starting(std::max(at, now), with_extension);
+  }
+  return end;
 }
 
 }  // namespace nibblet::framework

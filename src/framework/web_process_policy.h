@@ -1,11 +1,15 @@
-// The decisions on the web process that every window shares when it ends, does not come up or
-// stops answering: when the windows load their pages again, and when the frames extension
-// (frame_path.h) is left out of the web processes from then on. A broken extension (one that
-// crashes or ends the web process as it loads, or hangs in it) would otherwise keep the pet blank
-// or frozen, or crash and reload at full speed.
-// WebKit starts a new web process, and asks again for the extension folder, at the first load
-// after one ended. Main thread only; the caller (web_process_supervisor.h) keeps the clock and the
-// timers and acts on the decisions.
+// The decisions on the web process that every window shares, over its whole life: from its start
+// until a page has come up in it (the start limit), while a page runs (the answer watch), while
+// the program ends it, and at its end: when the windows load their pages again, and when the
+// frames extension (frame_path.h) is left out of the web processes from then on. A web process
+// that hangs at any moment is ended; one that is only slow is not; one that keeps ending is
+// started again ever more slowly; a broken extension is left out.
+// The waits count only the time in which the web process could have run: a stretch in which the
+// program or its child processes waited for a CPU (RunQueueWaits), or the program's own loop stood
+// still, does not count, so heavy load makes nothing hang. A web process that is stopped, blocked,
+// or that spins while it has a CPU counts.
+// Main thread only; the caller (web_process_supervisor.h) keeps the clock and the timers, measures
+// the waits and acts on the decisions.
 #pragma once
 
 #include <chrono>
@@ -19,31 +23,42 @@ class WebProcessPolicy {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // A web process with the extension whose page has not started by then is taken to hang in it.
+  // A web process whose page has not come up after this long hangs in its start.
   static constexpr std::chrono::seconds kStartLimit{40};
-  // Ends this close to their web process's start follow one another in a row; one that ran longer
-  // starts a new row.
-  static constexpr std::chrono::seconds kSettled{60};
+  // While a page runs, the web process is asked this often for an answer (a trivial script):
+  // WebKit itself notices a hang only when it waits for the process, as after input, and the pet
+  // may get none for hours. The watch's tick comes as often.
+  static constexpr std::chrono::seconds kAskEvery{2};
+  // A web process that has not answered for this long hangs.
+  static constexpr std::chrono::seconds kAnswerLimit{30};
+  // A tick later than this after the last: the program's own loop stood still (stopped, or
+  // starved); an answer may be waiting in it, so that stretch does not count.
+  static constexpr std::chrono::seconds kLateTick{2 * kAskEvery};
+  // An end the program asked for that has not been heard this long after is taken as come (the
+  // caller kills the process kKillAfter after asking, web_process_supervisor.h).
+  static constexpr std::chrono::seconds kTakeAsEndedAfter{10};
+  // Ends of web processes that had worked less than this long follow one another in a row; one
+  // that worked longer starts a new row.
+  static constexpr std::chrono::seconds kSettled{300};
   // The third end in a row with the extension loaded leaves it out.
   static constexpr int kEndsInARowWithExtension = 3;
-  // The reload after the second end in a row waits this long, each later one twice as long.
+  // The second end in a row waits this long before the pages load again, each later one twice as
+  // long, counted from when the web process stopped working.
   static constexpr std::chrono::milliseconds kFirstBackOff{500};
   static constexpr std::chrono::milliseconds kLongestBackOff{30000};
-  // While a page runs, the web process is asked this often for an answer (a trivial script): WebKit
-  // itself notices a hang only when it waits for the process, as after input, and the pet may get
-  // none for hours.
-  static constexpr std::chrono::seconds kAskEvery{2};
-  // A web process that has not answered for this long hangs: the caller ends it, and the end counts
-  // as any other (ended()), from when it stopped answering. On a machine with every core taken
-  // many times over a web process that runs was seen not to answer for 11 s.
-  static constexpr std::chrono::seconds kAnswerLimit{30};
 
-  struct AfterEnd {
+  enum class Cause { kCrashed, kExceededMemoryLimit, kDidNotStart, kStoppedAnswering };
+
+  struct End {
+    Cause cause = Cause::kCrashed;
+    // kDidNotStart: since its start; kStoppedAnswering: since the probe it left unanswered.
+    std::chrono::seconds silent_for{0};
     std::chrono::milliseconds reload_after{0};
     std::optional<std::string> leave_out_why;  // the extension is left out from now on, first time
   };
 
-  // `with_extension`: the native frame path was chosen, so the extension is wanted.
+  // `with_extension`: the native frame path was chosen, so the extension is wanted. The program's
+  // first web process is awaited from now on.
   explicit WebProcessPolicy(bool with_extension) : wanted_(with_extension) {}
 
   // Whether the next web process may load the extension.
@@ -52,51 +67,62 @@ class WebProcessPolicy {
   // the first time, when the caller says why.
   bool leave_out_extension();
 
-  // A web process starts, with the extension or without.
+  // A web process starts (WebKit asks for its extensions), with the extension or without.
   void starting(Clock::time_point now, bool with_extension);
-  // The pet's page runs in it (its bridge reported); it drew a frame (or said how it shows them).
-  void page_started();
+  // A page came up in it (a window committed its load); the pet's page drew a frame (or said how
+  // it shows them).
+  void page_committed();
   void page_drew();
+  // No window runs a page in it any more (the one that did was closed): it is awaited again.
+  void no_page_runs(Clock::time_point now);
 
-  // kStartLimit after a start with the extension: why the extension is left out when the page has
-  // not started (once); the caller then ends the web process itself.
-  std::optional<std::string> start_overdue();
-  // What the caller does at a tick of the answer watch, every kAskEvery while a page runs in the
-  // web process: nothing, send a new probe (tagged probe_serial()), or end the web process, which
-  // has not answered for kAnswerLimit.
-  enum class Watch { kWait, kAsk, kEnd };
-  Watch watch(Clock::time_point now);
+  // What the caller does at a tick, every kAskEvery: nothing, send a new probe (tagged
+  // probe_serial()), end the web process (it hangs: it had not started its page, or not answered,
+  // in the limit's time), or take the end it asked for as come (call ended()). `waited`: how long
+  // the program and its child processes waited for a CPU since the last tick, when known.
+  enum class Action { kNone, kAsk, kEnd, kTakeAsEnded };
+  Action watch(Clock::time_point now, std::optional<Clock::duration> waited);
   std::uint64_t probe_serial() const { return probe_serial_; }
   // A probe came back, with its result or an error: the web process that got it answers.
   void answered(std::uint64_t serial);
-  // How long the web process that the watch ends had not answered, until its end has been heard
-  // and a page runs again.
-  std::optional<std::chrono::seconds> unanswered_for() const { return unanswered_for_; }
 
-  // The caller ended the web process itself (start_overdue, or the watch): its end is no crash.
-  // After start_overdue the windows reload without waiting; an end for not answering counts.
-  bool ending_on_purpose() const { return ending_on_purpose_ || unanswered_for_.has_value(); }
+  // The program is ending the web process (since kEnd, until ended()), and why.
+  bool ending() const { return phase_ == Phase::kEnding; }
+  Cause ending_cause() const { return ending_cause_; }
 
-  // The running web process ended. Each window hears it: the first call decides, the others get
-  // the same wait and no reason. A probe still out goes unanswered.
-  AfterEnd ended(Clock::time_point now);
+  // The web process ended: WebKit says so (`heard`: why, by its words), or the caller takes the
+  // end it asked for as come. An end the program asked for keeps its own cause, whatever WebKit
+  // says (the process it kills reads as crashed). Nothing when no web process was running since
+  // the last end: every window hears an end, the first call decides.
+  std::optional<End> ended(Clock::time_point now, Cause heard);
 
  private:
+  enum class Phase { kStarting, kRunning, kEnding };
+
+  void begin_end(Clock::time_point now, Cause cause, Clock::time_point stopped);
+
   bool wanted_;
-  bool running_ = false;
-  bool running_with_extension_ = false;
-  bool started_page_ = false;
-  bool drew_ = false;
-  bool ending_on_purpose_ = false;
+  Phase phase_ = Phase::kStarting;
+  // Starting: whether WebKit reported a start since the last end (before it, an end heard is
+  // another window's news of that end); the wait counts from count_from_, after the reload's.
+  bool start_reported_ = false;
+  Clock::time_point count_from_{};
   Clock::time_point started_at_{};
-  int ends_in_a_row_ = 0;
-  std::chrono::milliseconds last_wait_{0};
-  // The answer watch: the probe out (none once answered), since when, and the last tick.
+  bool with_extension_ = false;
+  bool drew_ = false;
+  // A start reported while the program ends the web process before it: applies after that end.
+  std::optional<std::pair<Clock::time_point, bool>> start_while_ending_;
+  // The time counted against the current limit, and the last tick.
+  Clock::duration counted_{0};
+  std::optional<Clock::time_point> last_tick_;
+  // The answer watch: the probe out (none once answered) and since when.
   std::uint64_t probe_serial_ = 0;
   std::optional<Clock::time_point> asked_at_;
-  std::optional<Clock::time_point> last_watch_;
-  std::optional<std::chrono::seconds> unanswered_for_;
-  bool unanswered_end_heard_ = false;
+  // Ending: why, since when the program asked, and since when the web process had not worked.
+  Cause ending_cause_ = Cause::kCrashed;
+  Clock::time_point end_asked_at_{};
+  Clock::time_point stopped_at_{};
+  int ends_in_a_row_ = 0;
 };
 
 }  // namespace nibblet::framework

@@ -470,6 +470,7 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     // A new document holds no subscriptions yet.
     self->listeners_.clear();
     self->page_committed_ = true;
+    self->runtime_.web_processes().page_committed();
     return;
   }
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
@@ -514,33 +515,17 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
 
 void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  // The program ends a web process itself only when it hangs, or to go on without the frames
-  // extension.
-  const bool on_purpose = reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API;
-  const WebProcessPolicy& policy = self->runtime_.web_processes().policy();
-  if (on_purpose && !policy.ending_on_purpose()) return;
-  std::string what;
-  if (!on_purpose) {
-    what = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                              : "crashed or was killed";
-  } else if (const auto silent = policy.unanswered_for()) {
-    what = "stopped answering for " + std::to_string(silent->count()) + " s and was ended";
-  }
-  // Every window hears it; the first decides whether the next web process loads the extension.
-  const std::chrono::milliseconds wait = self->runtime_.web_processes().ended();
-  if (!what.empty()) {
-    std::string line =
-        "window `" + self->label_ + "`: the web process " + what + ", reloading the page";
-    if (wait.count() > 0) line += " in " + std::to_string(wait.count()) + " ms";
-    self->runtime_.log(line);
-  }
+  // Every window hears it; the supervisor handles the end once, for all of them.
+  static_cast<WebWindow*>(data)->runtime_.web_processes().web_process_terminated(reason);
+}
+
+void WebWindow::load_again_after(std::chrono::milliseconds wait) {
   // The new web process's page answers with a channel of its own; until then the web view draws.
-  if (self->painted_frames_) self->painted_frames_->web_process_ended();
-  self->page_committed_ = false;
+  if (painted_frames_) painted_frames_->web_process_ended();
+  page_committed_ = false;
   // Repeated ends back off: a web process that cannot come up is not started again at full speed.
-  if (self->reload_timer_) g_source_remove(self->reload_timer_);
-  self->reload_timer_ = g_timeout_add(static_cast<guint>(wait.count()), on_reload_due, self);
+  if (reload_timer_) g_source_remove(reload_timer_);
+  reload_timer_ = g_timeout_add(static_cast<guint>(wait.count()), on_reload_due, this);
 }
 
 gboolean WebWindow::on_reload_due(gpointer data) {

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,6 +64,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   bool deliver_event(const std::string& event, const std::string& payload_json);
   // The web processes go on without the frames extension: a window that paints frames logs why.
   void frames_extension_left_out(std::string_view why);
+  // The web process ended (WebProcessSupervisor): the page loads again after the wait.
+  void load_again_after(std::chrono::milliseconds wait);
 
  private:
   WebWindow(Runtime& runtime, const WindowConfig& config);

@@ -121,6 +121,15 @@ program_in_own_folder() {
   cp "$NIBBLET_BIN" "$bin_dir/nibblet"
 }
 
+# program_with_stop_answering_extension: program_in_own_folder, with the frames extension and, beside
+# it, the library that stops the web process from answering (tests/e2e/broken/stop_answering.c):
+# every web process that loads the extension loads it too.
+program_with_stop_answering_extension() {
+  program_in_own_folder
+  cp "$built" "$library"
+  cp "$NIBBLET_BROKEN_DIR/libstop_answering.so" "$extensions/"
+}
+
 # Every test runs the program from a copy in its own folder (under /tmp, its own): the program
 # takes its frames extension only from a folder that no one but root and the user can change, from
 # / down, and a checkout may well lie below a folder that its group or others can write to.
@@ -554,6 +563,55 @@ wait_for_input_listener() {
   done
   fail "the input listener did not hear the pointer within ${seconds}s (last dump: $DUMP_STATUS)"
 }
+
+# pet_area WINDOW: the window's place on the screen (WxH+X+Y).
+pet_area() {
+  local x y w h
+  read -r x y w h <<< "$(window_geometry "$1")"
+  echo "${w}x$h+$x+$y"
+}
+
+# pet_moves WHAT SECONDS: types until two screenshots of the pet window ($pet) taken around a key
+# press differ, the second showing the pet; fails with WHAT after SECONDS.
+pet_moves() {
+  local what=$1 seconds=$2 started area before after
+  started=$(date +%s)
+  while :; do
+    area=$(pet_area "$pet")
+    screenshot "$E2E_WORK/before.png"
+    xdotool key a
+    sleep 0.3
+    screenshot "$E2E_ARTIFACTS/moves.png"
+    before=$(region_sum "$E2E_WORK/before.png" "$area")
+    after=$(region_sum "$E2E_ARTIFACTS/moves.png" "$area")
+    [ "$before" != "$after" ] && at_least "$(drawn_share "$E2E_ARTIFACTS/moves.png" "$area")" 0.1 \
+      && return 0
+    [ $(($(date +%s) - started)) -lt "$seconds" ] \
+      || fail "$what: the pet did not move on the screen within ${seconds}s of typing"
+  done
+}
+
+# hang NAME: makes the web process stop answering (the library tests/e2e/broken/stop_answering.c
+# loaded into it, NIBBLET_E2E_HANG_MARK set) and checks that it did: the library took the mark, and
+# the pet ($pet) stands still on the screen while keys are pressed. Sets hung_at (the log's length).
+hang() {
+  local area before after shot=$E2E_ARTIFACTS/${1// /-} i
+  touch "$NIBBLET_E2E_HANG_MARK"
+  for i in $(seq 1 100); do [ -e "$NIBBLET_E2E_HANG_MARK" ] || break; sleep 0.1; done
+  [ ! -e "$NIBBLET_E2E_HANG_MARK" ] || fail "$1: the web process did not take the mark"
+  hung_at=$(log_length)
+  sleep 1
+  area=$(pet_area "$pet")
+  screenshot "$shot-hung.png"
+  xdotool key a sleep 1 key b sleep 1
+  screenshot "$shot-still-hung.png"
+  before=$(region_sum "$shot-hung.png" "$area")
+  after=$(region_sum "$shot-still-hung.png" "$area")
+  [ "$before" = "$after" ] || fail "$1: the pet moved on the screen while its web process was stopped"
+}
+
+# region_sum PNG WxH+X+Y: a checksum of that part of a screenshot.
+region_sum() { /usr/bin/convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 
 # web_process: waits (10 s at most) until the program started last (E2E_PID) has its web process,
 # and prints its process id.

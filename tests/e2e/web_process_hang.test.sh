@@ -10,60 +10,13 @@ source "$(dirname "$0")/lib.sh"
 e2e_start_x
 e2e_start_compositor
 e2e_write_config '{"debug_dump": true}'
-program_in_own_folder
-cp "$built" "$library"
-cp "$NIBBLET_BROKEN_DIR/libstop_answering.so" "$extensions/"
+program_with_stop_answering_extension
 source "$(dirname "$0")/settings_lib.sh"
 # The library blocks the web process's main thread when this file appears, and takes it away.
 export NIBBLET_E2E_HANG_MARK=$E2E_WORK/hang-now
 hang_line='window `main`: the web process stopped answering for [0-9]+ s and was ended, reloading the page'
 answered='window `main`: frame path: native, its web extension answered'
 pet_title="认真的团子"
-
-# pet_area: the pet window's place on the screen (WxH+X+Y).
-pet_area() {
-  local x y w h
-  read -r x y w h <<< "$(window_geometry "$pet")"
-  echo "${w}x$h+$x+$y"
-}
-
-# pet_moves WHAT SECONDS: types until two screenshots of the pet window taken around a key press
-# differ, the second showing the pet; fails with WHAT after SECONDS.
-pet_moves() {
-  local what=$1 seconds=$2 started area before after
-  started=$(date +%s)
-  while :; do
-    area=$(pet_area)
-    screenshot "$E2E_WORK/before.png"
-    xdotool key a
-    sleep 0.3
-    screenshot "$E2E_ARTIFACTS/moves.png"
-    before=$(crop_sum "$E2E_WORK/before.png" "$area")
-    after=$(crop_sum "$E2E_ARTIFACTS/moves.png" "$area")
-    [ "$before" != "$after" ] && at_least "$(drawn_share "$E2E_ARTIFACTS/moves.png" "$area")" 0.1 \
-      && return 0
-    [ $(($(date +%s) - started)) -lt "$seconds" ] \
-      || fail "$what: the pet did not move on the screen within ${seconds}s of typing"
-  done
-}
-
-# hang NAME: makes the web process stop answering and checks that it did: the library took the
-# mark, and the pet stands still on the screen while keys are pressed.
-hang() {
-  local area before after shot=$E2E_ARTIFACTS/${1// /-} i
-  touch "$NIBBLET_E2E_HANG_MARK"
-  for i in $(seq 1 100); do [ -e "$NIBBLET_E2E_HANG_MARK" ] || break; sleep 0.1; done
-  [ ! -e "$NIBBLET_E2E_HANG_MARK" ] || fail "$1: the web process did not take the mark"
-  hung_at=$(log_length)
-  sleep 1
-  area=$(pet_area)
-  screenshot "$shot-hung.png"
-  xdotool key a sleep 1 key b sleep 1
-  screenshot "$shot-still-hung.png"
-  before=$(crop_sum "$shot-hung.png" "$area")
-  after=$(crop_sum "$shot-still-hung.png" "$area")
-  [ "$before" = "$after" ] || fail "$1: the pet moved on the screen while its web process was stopped"
-}
 
 e2e_start "$bin_dir/nibblet"
 pet=$(wait_for_window "$pet_title" 20)
@@ -78,8 +31,8 @@ pane="400x300+$((sx + 180))+$((sy + 120))"
 expect_watchdog_quiet 1
 wait_for_input_listener
 
-# Each hang follows its web process's page at once: three ends in a row count only within 60 s of
-# each start.
+# Each hang follows its web process's page at once: three ends in a row, each within 300 s of its
+# start.
 for round in 1 2 3; do
   hang "hang $round"
   # Ended within seconds; the page loads again in the new web process.
@@ -102,7 +55,7 @@ tab 2
 wait_region settings-about "$pane" != "$(crop_sum "$E2E_ARTIFACTS/settings-back.png" "$pane")" \
   || fail "the settings window does not answer a click after the hang"
 echo "hangs: $(grep -E 'stopped answering|frame path' "$E2E_LOG" | tr '\n' ' ')"
-wait_for_log 'window `main`: frame path: webview \(the web process ended 3 times in a row, each within 60 s of its start, with the web extension loaded; it is left out from now on\)' 5
+wait_for_log 'window `main`: frame path: webview \(the web process ended 3 times in a row, each within 300 s of its start, with the web extension loaded; it is left out from now on\)' 5
 expect_pet_shown "after the extension was left out" "$pet"
 pet_moves "on the web view's path" 20
 [ "$(count_log "$answered")" = 3 ] || fail "the native path went live again"
