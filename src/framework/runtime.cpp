@@ -15,10 +15,10 @@
 #include "framework/display_backend.h"
 #include "framework/gl_renderer.h"
 #include "framework/main_thread.h"
+#include "framework/own_resource_errors.h"
 #include "framework/script_reply_responder.h"
 #include "framework/text_locale.h"
 #include "framework/tray_icon.h"
-#include "framework/vanished_window_errors.h"
 #include "framework/web_process_exit.h"
 #include "framework/web_window.h"
 
@@ -57,7 +57,7 @@ Status Runtime::initialise() {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   // Another X client may destroy a window of ours at any time; that closes the window, it does
   // not end the program.
-  tolerate_vanished_window_errors([self = weak_from_this()](std::string_view line) {
+  tolerate_own_resource_errors([self = weak_from_this()](std::string_view line) {
     if (auto runtime = self.lock()) runtime->log(line);
   });
   acceleration_ = choose_acceleration(probe_gl_renderer());

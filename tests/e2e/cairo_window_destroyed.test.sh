@@ -29,6 +29,6 @@ shown=$(wait_for_window "$title" 30 --onlyvisible)
 sleep 1
 expect_alive "settings opened after cairo's window was destroyed"
 [ "$(window_id "$title")" = "$shown" ] || fail "the settings window did not stay"
-[ "$(count_log "x11: window ($destroyed) vanished")" -ge 1 ] \
+[ "$(count_log "$(x_window_error_line "($destroyed)")")" -ge 1 ] \
   || fail "no error about the destroyed window ($destroyed) was ignored: $(grep 'x11:' "$E2E_LOG" || true)"
-echo "cairo_window_destroyed: destroyed $destroyed; $(count_log 'x11: ') ignored error line(s)"
+echo "cairo_window_destroyed: destroyed $destroyed; $(count_log "$IGNORED_X_ERROR") ignored error line(s)"

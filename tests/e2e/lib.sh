@@ -195,6 +195,13 @@ wait_for_probe_states() {
 # count_log PATTERN: how many log lines match.
 count_log() { grep -Ec -- "$1" "$E2E_LOG" 2>/dev/null || true; }
 
+# The log lines of the X errors that the program ignores, about ids of its own connection, as
+# extended regexes: IGNORED_X_ERROR matches every such line, x_window_error_line ID (an id or a
+# pattern of ids) only the line of a window error about ID, which comes once per id.
+X_GONE="of this program's X connection is gone or was never made; ignoring its error"
+IGNORED_X_ERROR="x11: (picture )?0x[0-9a-f]+ $X_GONE "
+x_window_error_line() { echo "x11: $1 $X_GONE Bad(Window|Drawable) \\(request [0-9]+\\)\$"; }
+
 # config_value KEY: the value of one key of the configuration file, as JSON text.
 config_value() {
   node -e 'const c = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));

@@ -23,4 +23,4 @@ open_settings $((rounds + 1))
 wait_for_settings_ready $((rounds + 1))
 expect_alive "after the last round"
 echo "settings_destroyed_at_map: $rounds settings windows destroyed;" \
-  "$(count_log 'x11: (window|picture) 0x|was never made') ignored error line(s)"
+  "$(count_log "$IGNORED_X_ERROR") ignored error line(s)"

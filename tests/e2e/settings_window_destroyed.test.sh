@@ -18,9 +18,10 @@ sleep 2
 kill -0 "$E2E_PID" 2>/dev/null || fail "the program ended when its settings window was destroyed: $(tail -n 5 "$E2E_WORK/stderr.txt")"
 ! grep -q "X Window System error" "$E2E_WORK/stderr.txt" || fail "an X error was reported"
 # An ignored error is logged once per window, never for another window.
-[ "$(count_log "x11: window $first_hex vanished")" -le 1 ] || fail "the vanished window was logged more than once"
-[ "$(count_log 'x11: window 0x[0-9a-f]+ vanished' )" -eq "$(count_log "x11: window $first_hex vanished")" ] \
-  || fail "a window other than the settings window was reported vanished"
+first_lines=$(count_log "$(x_window_error_line "$first_hex")")
+[ "$first_lines" -le 1 ] || fail "the destroyed window's error was logged more than once"
+[ "$(count_log "$(x_window_error_line '0x[0-9a-f]+')")" -eq "$first_lines" ] \
+  || fail "a window error about another window than the settings window was ignored"
 
 # A second copy opens the settings window again: a new window, and its page reports ready.
 "$NIBBLET_BIN"
@@ -34,4 +35,4 @@ wait_for_settings_ready 2
 wait_until_past "$(nth_log_line "open_settings: window created" 2)" 16
 [ "$(window_id "$title")" = "$second" ] || fail "the new settings window did not stay: $(grep 'settings watchdog' "$E2E_LOG")"
 kill -0 "$E2E_PID" || fail "the program ended"
-echo "settings_window_destroyed: $(count_log 'x11: window 0x[0-9a-f]+ vanished') ignored error line(s)"
+echo "settings_window_destroyed: $(count_log "$(x_window_error_line '0x[0-9a-f]+')") ignored window error line(s)"

@@ -53,4 +53,4 @@ wait_for_log "settings ready" 30
 expect_alive "after the last round"
 echo "vanished_window_race: $settings_rounds settings windows, $((tray_starts + 1)) tray icons and" \
   "$(cat "$E2E_WORK"/all_but_*.txt | grep -c '^destroyed') other windows destroyed;" \
-  "$(count_log 'x11: (window|picture) 0x') ignored error line(s) in the last run"
+  "$(count_log "$IGNORED_X_ERROR") ignored error line(s) in the last run"

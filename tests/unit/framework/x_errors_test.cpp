@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "framework/main_thread.h"
-#include "framework/vanished_window_errors.h"
+#include "framework/own_resource_errors.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
@@ -46,7 +46,7 @@ Scene set_up() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   if (!gtk_init_check(nullptr, nullptr)) std::exit(90);
   main_thread::bind_current();
-  tolerate_vanished_window_errors([](std::string_view line) {
+  tolerate_own_resource_errors([](std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   });
   Scene scene;
@@ -123,17 +123,24 @@ struct Case {
   const char* what;
   void (*run)(const Scene&);
   int exit_code;
-  const char* stderr_pattern;
+  std::string stderr_pattern;
 };
 
+// The filter's log lines as patterns, up to the error's name: a window error's line comes once per
+// id and ends after the request, the first other one's ends with kLaterUnlogged.
+const std::string kGone =
+    " of this program's X connection is gone or was never made; ignoring its error ";
+const std::string kDropped = "x11: 0x[0-9a-f]+" + kGone;
+const std::string kLaterUnlogged = "; later errors like it are ignored without a log line";
+
 const Case kCases[] = {
-    {"an error about the vanished window, read inside a GDK trap, is dropped",
+    {"an error about the destroyed window, read inside a GDK trap, is dropped",
      [](const Scene& s) {
        pixmap_on(s, s.own);  // request 53, as in the field
        round_trip_in_trap(s);
      },
-     0, "x11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\).*trap: 0"},
-    {"an error about the vanished window from a trap's own request is the trap's",
+     0, kDropped + "BadDrawable \\(request 53\\)\n.*trap: 0"},
+    {"an error about the destroyed window from a trap's own request is the trap's",
      [](const Scene& s) {
        gdk_x11_display_error_trap_push(s.gdk);
        pixmap_on(s, s.own);
@@ -145,7 +152,7 @@ const Case kCases[] = {
        round_trip(s);
      },
      // The trap has the error before the filter logs one, after the trap.
-     0, "trap: 9\nx11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\)"},
+     0, "trap: 9\n" + kDropped + "BadDrawable \\(request 53\\)\n"},
     {"an error about another client's window, read inside a GDK trap, stays fatal",
      [](const Scene& s) {
        pixmap_on(s, s.foreign);
@@ -165,7 +172,7 @@ const Case kCases[] = {
        std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(s.gdk));
      },
      0, "trap: 9"},
-    {"what was asked for on the vanished window was never made: its errors are dropped",
+    {"what was asked for on the destroyed window was never made: its errors are dropped",
      [](const Scene& s) {
        const Pixmap pixmap = XCreatePixmap(s.display, s.own, 8, 8, 24);
        XRenderPictFormat* format = XRenderFindStandardFormat(s.display, PictStandardRGB24);
@@ -179,31 +186,32 @@ const Case kCases[] = {
        round_trip_in_trap(s);
      },
      0,
-     "x11: 0x[0-9a-f]+ was never made \\(its window vanished\\); ignoring its error "
-     "BadDrawable \\(request 139.4\\)"},
+     kDropped + "BadDrawable \\(request 53\\)\n" + kDropped + "BadDrawable \\(request 139.4\\)" +
+         kLaterUnlogged + "\nx11: picture 0x[0-9a-f]+" + kGone +
+         "RenderBadPicture \\(request 139.7\\)" + kLaterUnlogged + "\ntrap: 0"},
     {"a pixmap that was never asked for stays fatal",
      [](const Scene& s) {
        XFreePixmap(s.display, s.own + 1000);
        round_trip(s);
      },
      1, "X Window System error.*BadPixmap"},
-    {"after a window vanished, a pixmap id outside the connection's range stays fatal",
+    {"after a window went, a pixmap id outside the connection's range stays fatal",
      [](const Scene& s) {
        pixmap_on(s, s.own);
        round_trip(s);
        XFreePixmap(s.display, s.below_own_ids);
        round_trip(s);
      },
-     1, "x11: window 0x[0-9a-f]+ vanished; .*X Window System error.*BadPixmap"},
-    {"after a window vanished, freeing a picture outside the connection's range stays fatal",
+     1, kDropped + "BadDrawable \\(request 53\\)\n.*X Window System error.*BadPixmap"},
+    {"after a window went, freeing a picture outside the connection's range stays fatal",
      [](const Scene& s) {
        pixmap_on(s, s.own);
        round_trip(s);
        XRenderFreePicture(s.display, s.below_own_ids);
        round_trip(s);
      },
-     1, "x11: window 0x[0-9a-f]+ vanished; .*X Window System error.*BadPicture"},
-    {"a pixmap that xcb asked for on the vanished window, with an id of its own, was never made",
+     1, kDropped + "BadDrawable \\(request 53\\)\n.*X Window System error.*BadPicture"},
+    {"a pixmap that xcb asked for on the destroyed window, with an id of its own, was never made",
      [](const Scene& s) {
        xcb_connection_t* connection = XGetXCBConnection(s.display);
        const xcb_pixmap_t pixmap = xcb_generate_id(connection);
@@ -213,9 +221,8 @@ const Case kCases[] = {
        round_trip(s);
      },
      0,
-     "x11: window 0x[0-9a-f]+ vanished; ignoring its error BadDrawable \\(request 53\\)\n"
-     "x11: 0x[0-9a-f]+ was never made \\(its window vanished\\); ignoring its error "
-     "BadPixmap \\(request 54\\)"},
+     kDropped + "BadDrawable \\(request 53\\)\n" + kDropped + "BadPixmap \\(request 54\\)" +
+         kLaterUnlogged},
     {"a window that GDK destroyed itself, mapped afterwards: gone, whoever destroyed it",
      [](const Scene& s) {
        GdkWindowAttr attributes{};
@@ -229,16 +236,14 @@ const Case kCases[] = {
        XMapWindow(s.display, id);
        round_trip(s);
      },
-     0, "x11: window 0x[0-9a-f]+ vanished; ignoring its error BadWindow \\(request 8\\)"},
-    {"a pixmap in shared memory on the vanished window was never made",
+     0, kDropped + "BadWindow \\(request 8\\)\n"},
+    {"a pixmap in shared memory on the destroyed window was never made",
      [](const Scene& s) {
        const Pixmap pixmap = shared_memory_pixmap_on(s, s.own);
        XFreePixmap(s.display, pixmap);
        round_trip(s);
      },
-     0,
-     "x11: 0x[0-9a-f]+ was never made \\(its window vanished\\); ignoring its error "
-     "BadPixmap \\(request 54\\)"},
+     0, kDropped + "BadPixmap \\(request 54\\)" + kLaterUnlogged},
     {"a pixmap in shared memory asked for inside a GDK trap, freed after it",
      [](const Scene& s) {
        gdk_x11_display_error_trap_push(s.gdk);
@@ -247,7 +252,7 @@ const Case kCases[] = {
        XFreePixmap(s.display, pixmap);
        round_trip(s);
      },
-     0, "trap: 9\nx11: 0x[0-9a-f]+ was never made .*BadPixmap \\(request 54\\)"},
+     0, "trap: 9\n" + kDropped + "BadPixmap \\(request 54\\)" + kLaterUnlogged},
     {"a window of GDK's connection that GDK did not make (cairo's), destroyed",
      [](const Scene& s) {
        const Pixmap pixmap = XCreatePixmap(s.display, s.own_plain, 8, 8, 24);
@@ -258,7 +263,7 @@ const Case kCases[] = {
        XMapWindow(s.display, s.own_plain);
        round_trip(s);
      },
-     0, "x11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\)"},
+     0, kDropped + "BadDrawable \\(request 53\\)\n"},
     {"interleaved handlers around a GDK trap leave the filter in front",
      [](const Scene& s) {
        interleave_handlers_with_a_trap(s);
@@ -269,10 +274,10 @@ const Case kCases[] = {
        pixmap_on(s, s.foreign);
        std::fprintf(stderr, "trap: %d\n", gdk_x11_display_error_trap_pop(s.gdk));
      },
-     0, "x11: window 0x[0-9a-f]+ vanished; .*BadDrawable \\(request 53\\)\ntrap: 9"},
+     0, kDropped + "BadDrawable \\(request 53\\)\ntrap: 9"},
 };
 
-TEST(XErrorsUnderGdkTraps, OnlyErrorsAboutWhatVanishedAreDropped) {
+TEST(XErrorsUnderGdkTraps, OnlyErrorsAboutWhatIsGoneOrNeverMadeAreDropped) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the parent never opens the display
   for (const Case& c : kCases) {
     EXPECT_EXIT(

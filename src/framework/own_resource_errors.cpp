@@ -1,4 +1,4 @@
-#include "framework/vanished_window_errors.h"
+#include "framework/own_resource_errors.h"
 
 // GDK's X11 header brings Xlib's error handler, events and error codes with it.
 #include <gdk/gdkx.h>
@@ -18,17 +18,23 @@ namespace {
 constexpr int kRenderBadPicture = 1;   // BadPicture, counted from RENDER's first error
 constexpr int kRenderFreePicture = 7;  // X_RenderFreePicture
 
+// Every log line says both: the error does not tell a resource that is gone from one never made.
+constexpr char kIgnoring[] =
+    " of this program's X connection is gone or was never made; ignoring its error ";
+// The end of a line logged only for the first error of its kind.
+constexpr char kLaterUnlogged[] = "; later errors like it are ignored without a log line";
+
 struct Filter {
   std::mutex lock;
   Display* display = nullptr;  // GDK's connection
   GdkDisplay* gdk_display = nullptr;
   XIdRange own_ids;  // the ids the connection hands out
   RenderCodes render;
-  std::set<XID> vanished;  // windows of the program that are gone without GDK destroying them
-  std::set<XID> logged;    // windows whose ignored error is in the log
+  std::set<XID> gone_windows;  // windows of the connection known to be gone
+  std::set<XID> logged;        // ids whose ignored window error is in the log
   bool picture_logged = false;
-  bool unmade_logged = false;
-  VanishedWindowLog log;
+  bool other_logged = false;
+  OwnResourceErrorLog log;
 };
 
 // Never destroyed: an error can still come in while the process exits.
@@ -71,52 +77,49 @@ std::string request_name(const XErrorEvent& error) {
 
 // Whether the filter drops the error (logging it as the header says). An error that a GDK trap or
 // another library's handler opened a span for (`spanned`) is theirs, yet it still tells that a
-// window vanished.
+// window of the connection is gone.
 bool drop(Filter& f, const XErrorEvent& error, bool spanned) {
   XErrorFacts facts;
   facts.error_code = error.error_code;
   facts.request_code = error.request_code;
   facts.minor_code = error.minor_code;
-  facts.about_own_window =
-      f.vanished.count(error.resourceid) > 0 || is_own_window(f, error.resourceid);
-  facts.a_window_vanished = !f.vanished.empty();
+  facts.about_known_window =
+      f.gone_windows.count(error.resourceid) > 0 || is_own_window(f, error.resourceid);
+  facts.own_window_gone = !f.gone_windows.empty();
   facts.about_own_resource = f.own_ids.contains(error.resourceid);
-  const VanishedWindowError verdict = classify_x_error(facts, f.render);
+  const OwnResourceError verdict = classify_x_error(facts, f.render);
   if (spanned) {
-    // GDK traps its own requests about windows it destroyed itself: those did not vanish.
+    // GDK traps its own requests about windows it destroyed itself: no sign of one destroyed
+    // behind its back.
     GdkWindow* window = gdk_window_of(f, error.resourceid);
-    if (verdict == VanishedWindowError::kWindow && !(window && gdk_window_is_destroyed(window))) {
-      f.vanished.insert(error.resourceid);
+    if (verdict == OwnResourceError::kWindow && !(window && gdk_window_is_destroyed(window))) {
+      f.gone_windows.insert(error.resourceid);
     }
     return false;
   }
-  if (verdict == VanishedWindowError::kWindow) f.vanished.insert(error.resourceid);
-  const std::string request = request_name(error);
+  if (verdict == OwnResourceError::kWindow) f.gone_windows.insert(error.resourceid);
   switch (verdict) {
-    case VanishedWindowError::kWindow:
+    case OwnResourceError::kWindow:
       if (f.logged.insert(error.resourceid).second && f.log) {
-        f.log("x11: window " + hex(error.resourceid) + " vanished; ignoring its error " +
-              error_name(f, error.error_code) + " (request " + std::to_string(error.request_code) +
-              ")");
+        f.log("x11: " + hex(error.resourceid) + kIgnoring + error_name(f, error.error_code) +
+              " (request " + std::to_string(error.request_code) + ")");
       }
       return true;
-    case VanishedWindowError::kUnmade:
-      if (!f.unmade_logged && f.log) {
-        f.log("x11: " + hex(error.resourceid) +
-              " was never made (its window vanished); ignoring its error " +
-              error_name(f, error.error_code) + " (request " + request + ")");
+    case OwnResourceError::kOtherResource:
+      if (!f.other_logged && f.log) {
+        f.log("x11: " + hex(error.resourceid) + kIgnoring + error_name(f, error.error_code) +
+              " (request " + request_name(error) + ")" + kLaterUnlogged);
       }
-      f.unmade_logged = true;
+      f.other_logged = true;
       return true;
-    case VanishedWindowError::kPicture:
+    case OwnResourceError::kFreePicture:
       if (!f.picture_logged && f.log) {
-        f.log("x11: picture " + hex(error.resourceid) +
-              " went with a vanished window; ignoring its error RenderBadPicture (request " +
-              request + ")");
+        f.log("x11: picture " + hex(error.resourceid) + kIgnoring + "RenderBadPicture (request " +
+              request_name(error) + ")" + kLaterUnlogged);
       }
       f.picture_logged = true;
       return true;
-    case VanishedWindowError::kNone:
+    case OwnResourceError::kNone:
       return false;
   }
   return false;
@@ -137,14 +140,14 @@ int on_x_error(Display* display, XErrorEvent* error) {
 // them all when it handles the window's destroy notice, and may not get one for each. GDK also
 // keeps windows of other clients in its table (the root window, a tray's): those are not the
 // program's to lose.
-void note_vanished(Filter& f, GdkWindow* window) {
+void note_gone(Filter& f, GdkWindow* window) {
   // Only a native window has an id: asked for that of another, GDK would make it native.
   if (gdk_window_has_native(window)) {
     const XID id = gdk_x11_window_get_xid(window);
-    if (f.own_ids.contains(id)) f.vanished.insert(id);
+    if (f.own_ids.contains(id)) f.gone_windows.insert(id);
   }
   for (GList* child = gdk_window_peek_children(window); child; child = child->next) {
-    note_vanished(f, GDK_WINDOW(child->data));
+    note_gone(f, GDK_WINDOW(child->data));
   }
 }
 
@@ -158,35 +161,35 @@ GdkFilterReturn on_x_event(GdkXEvent* native, GdkEvent*, gpointer) {
       gdk_x11_window_lookup_for_display(f.gdk_display, event->xdestroywindow.window);
   if (window && !gdk_window_is_destroyed(window)) {
     std::lock_guard lock(f.lock);
-    note_vanished(f, window);
+    note_gone(f, window);
   }
   return GDK_FILTER_CONTINUE;
 }
 
 }  // namespace
 
-VanishedWindowError classify_x_error(const XErrorFacts& error, const RenderCodes& render) {
+OwnResourceError classify_x_error(const XErrorFacts& error, const RenderCodes& render) {
   // Whatever the error, one about an id the connection cannot have handed out is a fault.
-  if (!error.about_own_resource) return VanishedWindowError::kNone;
+  if (!error.about_own_resource) return OwnResourceError::kNone;
   const bool window_gone = error.error_code == BadWindow || error.error_code == BadDrawable;
-  if (error.about_own_window && window_gone) return VanishedWindowError::kWindow;
+  if (error.about_known_window && window_gone) return OwnResourceError::kWindow;
   const bool bad_picture =
       render.major_opcode != 0 && error.error_code == render.first_error + kRenderBadPicture;
   const bool frees_missing_picture = bad_picture && error.request_code == render.major_opcode &&
                                      error.minor_code == kRenderFreePicture;
-  if (frees_missing_picture && error.a_window_vanished) return VanishedWindowError::kPicture;
+  if (frees_missing_picture && error.own_window_gone) return OwnResourceError::kFreePicture;
   const bool resource_gone =
       window_gone || error.error_code == BadPixmap || error.error_code == BadGC || bad_picture;
-  // Once a window vanished, what was asked for on it (or on what was asked for on it) is missing.
-  if (resource_gone && error.a_window_vanished && error.error_code != BadWindow) {
-    return VanishedWindowError::kUnmade;
+  // Once a window is gone, what was asked for on it (or on what was asked for on it) is missing.
+  if (resource_gone && error.own_window_gone && error.error_code != BadWindow) {
+    return OwnResourceError::kOtherResource;
   }
   // A window of the connection that GDK does not know, such as cairo's own.
-  if (window_gone) return VanishedWindowError::kWindow;
-  return VanishedWindowError::kNone;
+  if (window_gone) return OwnResourceError::kWindow;
+  return OwnResourceError::kNone;
 }
 
-void tolerate_vanished_window_errors(VanishedWindowLog log) {
+void tolerate_own_resource_errors(OwnResourceErrorLog log) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return;
   Filter& f = filter();

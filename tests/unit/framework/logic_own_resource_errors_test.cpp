@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/vanished_window_errors.h"
+#include "framework/own_resource_errors.h"
 #include "framework/x_own_resources.h"
 
 namespace nibblet::framework {
@@ -24,11 +24,11 @@ constexpr int kRenderFreePicture = 7;
 constexpr int kRenderCreatePicture = 4;
 constexpr int kRenderComposite = 8;
 
-TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
-  using V = VanishedWindowError;
+TEST(OwnResourceErrors, OnlyErrorsAboutGoneOrUnmadeResourcesOfTheConnectionAreIgnored) {
+  using V = OwnResourceError;
   struct Case {
     const char* what;
-    XErrorFacts error;  // codes, then: own window, a window vanished, own id
+    XErrorFacts error;  // codes, then: known window, own window gone, own id
     V verdict;
   };
   const Case cases[] = {
@@ -53,42 +53,42 @@ TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
       {"BadWindow on another client's window that GDK knows",
        {kBadWindow, kConfigureWindow, 0, true, true, false},
        V::kNone},
-      {"freeing a picture of the connection that went with a vanished window",
+      {"freeing a picture of the connection that went with a gone window",
        {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true, true},
-       V::kPicture},
-      {"freeing a picture the connection never handed out, after a window vanished",
+       V::kFreePicture},
+      {"freeing a picture the connection never handed out, after a window went",
        {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, true, false},
        V::kNone},
       {"freeing a gone picture while every window is there",
        {kRenderBadPicture, kRender.major_opcode, kRenderFreePicture, false, false, true},
        V::kNone},
-      {"another picture request after a window vanished",
+      {"another picture request after a window went",
        {kRenderBadPicture, kRender.major_opcode, kRenderCreatePicture, false, true, false},
        V::kNone},
       {"another RENDER error from FreePicture",
        {kRender.first_error, kRender.major_opcode, kRenderFreePicture, false, true, true},
        V::kNone},
-      // One asked for on a vanished window (or on one such resource) was never made; any client
-      // can destroy one, cairo's window too.
+      // One asked for on a gone window (or on one such resource) was never made; any client can
+      // destroy one, cairo's window too.
       {"a picture on a pixmap that was never made",
        {kBadDrawable, kRender.major_opcode, kRenderCreatePicture, false, true, true},
-       V::kUnmade},
+       V::kOtherResource},
       {"drawing with a picture that was never made",
        {kRenderBadPicture, kRender.major_opcode, kRenderComposite, false, true, true},
-       V::kUnmade},
+       V::kOtherResource},
       {"freeing a pixmap that was never made",
        {kBadPixmap, kFreePixmap, 0, false, true, true},
-       V::kUnmade},
+       V::kOtherResource},
       {"copying with a GC that was never made",
        {kBadGC, kCopyArea, 0, false, true, true},
-       V::kUnmade},
+       V::kOtherResource},
       {"BadMatch about a resource that was never made",
        {kBadMatch, kCopyArea, 0, false, true, true},
        V::kNone},
       {"a window of the connection that GDK does not know, destroyed",
        {kBadDrawable, kCreatePixmap, 0, false, false, true},
        V::kWindow},
-      {"that window, after another one vanished",
+      {"that window, after another one went",
        {kBadWindow, kConfigureWindow, 0, false, true, true},
        V::kWindow},
       {"a pixmap of the connection missing while every window is there",
@@ -112,7 +112,7 @@ TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
       {"drawing with a missing picture the connection never handed out",
        {kRenderBadPicture, kRender.major_opcode, kRenderComposite, false, true, false},
        V::kNone},
-      {"a pixmap on an own window that vanished",
+      {"a pixmap on an own window that is gone",
        {kBadDrawable, kCreatePixmap, 0, true, true, true},
        V::kWindow},
   };
@@ -128,7 +128,7 @@ TEST(VanishedWindowErrors, OnlyErrorsAboutAGoneWindowOfTheProgramAreIgnored) {
 
 // The ids a connection hands out, Xlib's and xcb's alike, are those of its range: as Xvfb gives
 // its third client (the field's picture 0x5ffff0 lay just below it).
-TEST(VanishedWindowErrors, TheProgramsIdsAreThoseOfItsConnectionsRange) {
+TEST(OwnResourceErrors, TheProgramsIdsAreThoseOfItsConnectionsRange) {
   constexpr XIdRange kRange{0x600000, 0x1fffff};
   struct Case {
     const char* what;
