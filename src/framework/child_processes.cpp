@@ -139,13 +139,6 @@ ProcessIdentity process_identity(pid_t pid) {
   return {pid, started > 0 ? static_cast<unsigned long long>(started) : 0};
 }
 
-int thread_count(pid_t pid) {
-  int count = 0;
-  for_each_thread(
-      pid, [](pid_t, void* data) { ++*static_cast<int*>(data); }, &count);
-  return count;
-}
-
 void kill_web_processes() {
   for_each_child_process(
       [](pid_t pid, void*) {

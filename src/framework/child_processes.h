@@ -28,9 +28,6 @@ bool is_web_process(pid_t pid);
 // The process's identity now; started is 0 when it is gone or has ended (a zombie).
 ProcessIdentity process_identity(pid_t pid);
 
-// How many threads the process has now (0 when it is gone).
-int thread_count(pid_t pid);
-
 // Kills every web process of this program: at its end, where a web process that hangs (or is
 // stopped) would not see the program go and would stay behind.
 void kill_web_processes();

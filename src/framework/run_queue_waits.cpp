@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -59,18 +60,18 @@ std::optional<std::chrono::nanoseconds> RunQueueWaits::since_last() {
   add_process(0, now);
   for_each_child_process(
       [](pid_t child, void* data) { add_process(child, *static_cast<ThreadWaits*>(data)); }, &now);
-  long long waited = 0;
+  long long longest = 0;
   for (const auto& [tid, total] : now) {
     const auto before = last_.find(tid);
     // A thread id taken again by a new thread starts from its own count.
     const bool known = before != last_.end() && before->second <= total;
-    waited += known ? total - before->second : total;
+    longest = std::max(longest, known ? total - before->second : total);
   }
   last_ = std::move(now);
   const bool had_sample = sampled_;
   sampled_ = true;
   if (!had_sample) return std::nullopt;
-  return std::chrono::nanoseconds(waited);
+  return std::chrono::nanoseconds(longest);
 }
 
 void RunQueueWaits::forget() {

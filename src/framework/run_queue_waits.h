@@ -2,6 +2,9 @@
 // waited for a CPU: the kernel counts, for each thread, the time it was ready to run and did not
 // get one (the second figure of /proc/<pid>/task/<tid>/schedstat). A web process that does not
 // answer while it, or the program that waits for its answer, waits that way is slow, not hung.
+// The longest wait of any one thread is what holds an answer up: a chain of threads that hand the
+// answer on is as slow as its slowest link, and threads that each wait a little while others run
+// do not add up to a stall.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +17,9 @@ namespace nibblet::framework {
 
 class RunQueueWaits {
  public:
-  // The waits of every such thread since the last call, summed (a thread's whole wait when it is
+  // The longest wait of any such thread since the last call (a thread's whole wait when it is
   // new); nothing at the first call, or the first after forget(). Threads that ended since are
-  // left out: their last waits are lost, which only makes a hang seem longer.
+  // left out.
   std::optional<std::chrono::nanoseconds> since_last();
   // The next call starts afresh.
   void forget();

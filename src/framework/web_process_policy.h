@@ -4,10 +4,11 @@
 // frames extension (frame_path.h) is left out of the web processes from then on. A web process
 // that hangs at any moment is ended; one that is only slow is not; one that keeps ending is
 // started again ever more slowly; a broken extension is left out.
-// The waits count only the time in which the web process could have run: a stretch in which the
-// program or its child processes waited for a CPU (RunQueueWaits), or the program's own loop stood
-// still, does not count, so heavy load makes nothing hang. A web process that is stopped, blocked,
-// or that spins while it has a CPU counts.
+// The waits count only the time in which the web process could have run: the part of a stretch
+// in which a thread of the program or of its child processes waited for a CPU (the longest such
+// wait, RunQueueWaits), or a stretch in which the program's own loop stood still, does not count,
+// so heavy load makes nothing hang. A web process that is stopped, blocked, or that spins while it
+// has a CPU counts.
 // Main thread only; the caller (web_process_supervisor.h) keeps the clock and the timers, measures
 // the waits and acts on the decisions.
 #pragma once
@@ -78,8 +79,9 @@ class WebProcessPolicy {
 
   // What the caller does at a tick, every kAskEvery: nothing, send a new probe (tagged
   // probe_serial()), end the web process (it hangs: it had not started its page, or not answered,
-  // in the limit's time), or take the end it asked for as come (call ended()). `waited`: how long
-  // the program and its child processes waited for a CPU since the last tick, when known.
+  // in the limit's time), or take the end it asked for as come (call ended()). `waited`: the
+  // longest that a thread of the program or of its child processes waited for a CPU since the last
+  // tick, when known.
   enum class Action { kNone, kAsk, kEnd, kTakeAsEnded };
   Action watch(Clock::time_point now, std::optional<Clock::duration> waited);
   std::uint64_t probe_serial() const { return probe_serial_; }
