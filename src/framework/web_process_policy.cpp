@@ -28,7 +28,7 @@ void WebProcessPolicy::starting(Clock::time_point now, bool with_extension) {
   started_at_ = now;
   with_extension_ = with_extension;
   drew_ = false;
-  counted_ = Clock::duration::zero();
+  counted_ = on_the_clock_ = Clock::duration::zero();
   asked_at_.reset();
 }
 
@@ -36,7 +36,7 @@ void WebProcessPolicy::page_committed() {
   if (phase_ != Phase::kStarting) return;
   phase_ = Phase::kRunning;
   start_reported_ = true;
-  counted_ = Clock::duration::zero();
+  counted_ = on_the_clock_ = Clock::duration::zero();
   asked_at_.reset();
 }
 
@@ -44,7 +44,7 @@ void WebProcessPolicy::no_page_runs(Clock::time_point now) {
   if (phase_ != Phase::kRunning) return;
   phase_ = Phase::kStarting;
   count_from_ = now;
-  counted_ = Clock::duration::zero();
+  counted_ = on_the_clock_ = Clock::duration::zero();
   asked_at_.reset();
 }
 
@@ -57,28 +57,30 @@ WebProcessPolicy::Action WebProcessPolicy::watch(Clock::time_point now,
   // The time since the last tick that counts: not a stretch in which the program's loop stood
   // still, nor the part of it that the program and its child processes spent waiting for a CPU.
   Clock::duration counts = Clock::duration::zero();
+  Clock::duration passed = Clock::duration::zero();
   if (last_tick_ && now - *last_tick_ <= kLateTick) {
     const Clock::time_point from = std::max(*last_tick_, count_from_);
-    if (now > from)
-      counts =
-          std::max(now - from - waited.value_or(Clock::duration::zero()), Clock::duration::zero());
+    if (now > from) passed = now - from;
+    counts = std::max(passed - waited.value_or(Clock::duration::zero()), Clock::duration::zero());
   }
   last_tick_ = now;
   switch (phase_) {
     case Phase::kStarting:
       counted_ += counts;
-      if (counted_ < kStartLimit) return Action::kNone;
+      on_the_clock_ += passed;
+      if (counted_ < kStartLimit && on_the_clock_ < kWallLimit) return Action::kNone;
       begin_end(now, Cause::kDidNotStart, started_at_);
       return Action::kEnd;
     case Phase::kRunning:
       if (!asked_at_) {
         asked_at_ = now;
-        counted_ = Clock::duration::zero();
+        counted_ = on_the_clock_ = Clock::duration::zero();
         ++probe_serial_;
         return Action::kAsk;
       }
       counted_ += counts;
-      if (counted_ < kAnswerLimit) return Action::kNone;
+      on_the_clock_ += passed;
+      if (counted_ < kAnswerLimit && on_the_clock_ < kWallLimit) return Action::kNone;
       begin_end(now, Cause::kStoppedAnswering, *asked_at_);
       return Action::kEnd;
     case Phase::kEnding:
@@ -140,7 +142,7 @@ std::optional<WebProcessPolicy::End> WebProcessPolicy::ended(Clock::time_point n
   started_at_ = count_from_;
   with_extension_ = false;
   drew_ = false;
-  counted_ = Clock::duration::zero();
+  counted_ = on_the_clock_ = Clock::duration::zero();
   asked_at_.reset();
   if (start_while_ending_) {
     const auto [at, with_extension] = *start_while_ending_;

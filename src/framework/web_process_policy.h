@@ -32,6 +32,9 @@ class WebProcessPolicy {
   static constexpr std::chrono::seconds kAskEvery{2};
   // A web process that has not answered for this long hangs.
   static constexpr std::chrono::seconds kAnswerLimit{30};
+  // However long its waits for a CPU, a web process that has not started its page, or answered,
+  // for this long (on the clock, while the program's loop ran) is ended: the watch always ends.
+  static constexpr std::chrono::seconds kWallLimit{300};
   // A tick later than this after the last: the program's own loop stood still (stopped, or
   // starved); an answer may be waiting in it, so that stretch does not count.
   static constexpr std::chrono::seconds kLateTick{2 * kAskEvery};
@@ -114,8 +117,10 @@ class WebProcessPolicy {
   bool drew_ = false;
   // A start reported while the program ends the web process before it: applies after that end.
   std::optional<std::pair<Clock::time_point, bool>> start_while_ending_;
-  // The time counted against the current limit, and the last tick.
+  // The time counted against the current limit, the same with the waits for a CPU (against
+  // kWallLimit), and the last tick.
   Clock::duration counted_{0};
+  Clock::duration on_the_clock_{0};
   std::optional<Clock::time_point> last_tick_;
   // The answer watch: the probe out (none once answered) and since when.
   std::uint64_t probe_serial_ = 0;

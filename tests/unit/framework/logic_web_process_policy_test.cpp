@@ -64,24 +64,23 @@ struct CountCase {
   const char* name;
   double every_s;                  // the ticks' spacing
   std::optional<double> waited_s;  // per tick
-  double end_after_s;              // -1: not ended within 600 s
 };
 
-// Only the time in which the web process could have run counts; a tick that comes late (the
-// program's own loop stood still) counts nothing.
+// Only the time in which the web process could have run counts, up to 300 s on the clock; a tick
+// that comes late (the program's own loop stood still) counts nothing.
 const std::vector<CountCase>& count_cases() {
   static const std::vector<CountCase> cases = {
-      {"an idle machine", 2, 0.0, 0},
-      {"half of each stretch spent waiting for a CPU", 2, 1.0, 0},
-      {"every stretch spent waiting for a CPU", 2, 2.0, -1},
-      {"waits not known: the whole time counts", 2, std::nullopt, 0},
-      {"the program's loop stood still between ticks", 5, 0.0, -1},
+      {"an idle machine", 2, 0.0},
+      {"half of each stretch spent waiting for a CPU", 2, 1.0},
+      {"every stretch spent waiting for a CPU: the clock's limit", 2, 2.0},
+      {"waits not known: the whole time counts", 2, std::nullopt},
+      {"the program's loop stood still between ticks", 5, 0.0},
   };
   return cases;
 }
 
 TEST(WebProcessPolicy, AStartWhosePageDoesNotComeUpIsEndedAfter40sItCouldRun) {
-  const std::vector<double> want = {40, 80, -1, 40, -1};
+  const std::vector<double> want = {40, 80, 300, 40, -1};
   for (size_t i = 0; i < count_cases().size(); ++i) {
     const CountCase& c = count_cases()[i];
     Simulation run;
@@ -96,7 +95,7 @@ TEST(WebProcessPolicy, AStartWhosePageDoesNotComeUpIsEndedAfter40sItCouldRun) {
 }
 
 TEST(WebProcessPolicy, APageThatDoesNotAnswerIsEndedAfter30sItCouldRun) {
-  const std::vector<double> want = {30, 60, -1, 30, -1};
+  const std::vector<double> want = {30, 60, 300, 30, -1};
   for (size_t i = 0; i < count_cases().size(); ++i) {
     const CountCase& c = count_cases()[i];
     Simulation run;
