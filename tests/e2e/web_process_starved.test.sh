@@ -35,9 +35,10 @@ chrt -a -o -p 0 "$web"
 [ -d "/proc/$web" ] || fail "the starved web process is gone"
 pet_moves "after 50 s without a CPU" 60
 [ "$(count_log "$hang_line")" = 0 ] || fail "a web process that was only starved was ended: $(log_lines_after 0 'stopped answering')"
-# Stopped, it is ended: asked at most 2 s on, ended 30 s after that, with some slack for the load.
+# Stopped, it is ended: asked at most 2 s on, ended 30 s after that, later under load (46 s was
+# seen with seven end-to-end tests at once).
 kill -STOP "$web"
 stopped_at=$(date +%s)
-wait_for_count "$hang_line" 1 60
+wait_for_count "$hang_line" 1 90
 echo "the stopped web process was ended $(($(date +%s) - stopped_at)) s after it stopped"
 pet_moves "after the stopped web process was ended" 60
