@@ -28,24 +28,21 @@ void WebProcessPolicy::starting(Clock::time_point now, bool with_extension) {
   started_at_ = now;
   with_extension_ = with_extension;
   drew_ = false;
-  counted_ = on_the_clock_ = Clock::duration::zero();
-  asked_at_.reset();
+  restart_wait();
 }
 
 void WebProcessPolicy::page_committed() {
   if (phase_ != Phase::kStarting) return;
   phase_ = Phase::kRunning;
   start_reported_ = true;
-  counted_ = on_the_clock_ = Clock::duration::zero();
-  asked_at_.reset();
+  restart_wait();
 }
 
 void WebProcessPolicy::no_page_runs(Clock::time_point now) {
   if (phase_ != Phase::kRunning) return;
   phase_ = Phase::kStarting;
   count_from_ = now;
-  counted_ = on_the_clock_ = Clock::duration::zero();
-  asked_at_.reset();
+  restart_wait();
 }
 
 void WebProcessPolicy::page_drew() {
@@ -91,6 +88,11 @@ WebProcessPolicy::Action WebProcessPolicy::watch(Clock::time_point now,
 
 void WebProcessPolicy::answered(std::uint64_t serial) {
   if (phase_ == Phase::kRunning && serial == probe_serial_) asked_at_.reset();
+}
+
+void WebProcessPolicy::restart_wait() {
+  counted_ = on_the_clock_ = Clock::duration::zero();
+  asked_at_.reset();
 }
 
 void WebProcessPolicy::begin_end(Clock::time_point now, Cause cause, Clock::time_point stopped) {
@@ -142,8 +144,7 @@ std::optional<WebProcessPolicy::End> WebProcessPolicy::ended(Clock::time_point n
   started_at_ = count_from_;
   with_extension_ = false;
   drew_ = false;
-  counted_ = on_the_clock_ = Clock::duration::zero();
-  asked_at_.reset();
+  restart_wait();
   if (start_while_ending_) {
     const auto [at, with_extension] = *start_while_ending_;
     start_while_ending_.reset();

@@ -105,6 +105,8 @@ class WebProcessPolicy {
   enum class Phase { kStarting, kRunning, kEnding };
 
   void begin_end(Clock::time_point now, Cause cause, Clock::time_point stopped);
+  // A new wait against a limit: nothing counted, no probe out.
+  void restart_wait();
 
   bool wanted_;
   Phase phase_ = Phase::kStarting;

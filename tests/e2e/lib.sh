@@ -589,8 +589,8 @@ pet_moves() {
     xdotool key a
     sleep 0.3
     screenshot "$E2E_ARTIFACTS/moves.png"
-    before=$(region_sum "$E2E_WORK/before.png" "$area")
-    after=$(region_sum "$E2E_ARTIFACTS/moves.png" "$area")
+    before=$(crop_sum "$E2E_WORK/before.png" "$area")
+    after=$(crop_sum "$E2E_ARTIFACTS/moves.png" "$area")
     [ "$before" != "$after" ] && at_least "$(drawn_share "$E2E_ARTIFACTS/moves.png" "$area")" 0.1 \
       && return 0
     [ $(($(date +%s) - started)) -lt "$seconds" ] \
@@ -612,13 +612,13 @@ hang() {
   screenshot "$shot-hung.png"
   xdotool key a sleep 1 key b sleep 1
   screenshot "$shot-still-hung.png"
-  before=$(region_sum "$shot-hung.png" "$area")
-  after=$(region_sum "$shot-still-hung.png" "$area")
+  before=$(crop_sum "$shot-hung.png" "$area")
+  after=$(crop_sum "$shot-still-hung.png" "$area")
   [ "$before" = "$after" ] || fail "$1: the pet moved on the screen while its web process was stopped"
 }
 
-# region_sum PNG WxH+X+Y: a checksum of that part of a screenshot.
-region_sum() { /usr/bin/convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+# crop_sum PNG WxH+X+Y: a checksum of a region of a screenshot.
+crop_sum() { /usr/bin/convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 
 # web_process: waits (10 s at most) until the program started last (E2E_PID) has its web process,
 # and prints its process id.

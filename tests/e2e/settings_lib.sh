@@ -26,8 +26,6 @@ start_deploy_server() {
 at() { xdotool mousemove $((sx + $1)) $((sy + $2)) click 1; }
 tab() { at 50 "$(( 87 + 43 * $1 ))"; sleep 0.3; }  # 0 偏好, 1 模型, 2 关于, 3 意见反馈
 shot() { sleep 0.3; screenshot "$E2E_ARTIFACTS/$1.png"; }
-# crop_sum FILE WxH+X+Y: a checksum of a region of a screenshot.
-crop_sum() { /usr/bin/convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
 # wait_region NAME REGION OP SUM: takes screenshots NAME.png until the region's checksum compares
 # to SUM with OP (= or !=); false after 40 tries (12 s or more).
 wait_region() {
